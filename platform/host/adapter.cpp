@@ -1,0 +1,108 @@
+// The virtual VGA adapter at register level.
+//
+//   3C6h  r/w  pel mask (FFh after a mode set)
+//   3C7h  w    DAC read index: reads of 3C9h start at its red
+//         r    DAC state: 3 after a read-index write, 0 after a write-index write
+//   3C8h  w    DAC write index: writes of 3C9h start at its red
+//         r    the write index
+//   3C9h  r/w  DAC data: red, green, blue in turn, 6 bits each; after blue the
+//              index moves on, 255 wrapping to 0
+//   3DAh  r    Input Status 1: bit 3 vertical retrace, bit 0 display blanked
+#include "platform/host/adapter.h"
+
+#include <string.h>
+
+#include "platform/host/clock.h"
+
+namespace host {
+
+Adapter g_adapter;
+
+namespace {
+
+constexpr uint16_t kPelMask = 0x3C6;
+constexpr uint16_t kDacReadIndex = 0x3C7;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+constexpr uint16_t kInputStatus1 = 0x3DA;
+
+void StepComponent(uint8_t& component, uint8_t& index) {
+  if (++component == 3) {
+    component = 0;
+    ++index;  // wraps 255 -> 0
+  }
+}
+
+uint8_t ReadDacData() {
+  Adapter& a = g_adapter;
+  const uint8_t value = a.dac[a.read_index][a.read_component];
+  StepComponent(a.read_component, a.read_index);
+  return value;
+}
+
+void WriteDacData(uint8_t value) {
+  Adapter& a = g_adapter;
+  a.dac[a.write_index][a.write_component] = value & 63;
+  ++a.dac_generation;
+  StepComponent(a.write_component, a.write_index);
+}
+
+}  // namespace
+
+void AdapterReset() {
+  memset(&g_adapter, 0, sizeof g_adapter);
+  g_adapter.pel_mask = 0xFF;
+  g_adapter.mode = 0x03;
+}
+
+uint8_t AdapterIn(uint16_t port) {
+  Adapter& a = g_adapter;
+  switch (port) {
+    case kPelMask:
+      return a.pel_mask;
+    case kDacReadIndex:
+      return a.dac_state;
+    case kDacWriteIndex:
+      return a.write_index;
+    case kDacData:
+      return ReadDacData();
+    case kInputStatus1:
+      return ClockPollInputStatus();
+    default:
+      return 0xFF;
+  }
+}
+
+void AdapterOut(uint16_t port, uint8_t value) {
+  Adapter& a = g_adapter;
+  switch (port) {
+    case kPelMask:
+      a.pel_mask = value;
+      break;
+    case kDacReadIndex:
+      a.read_index = value;
+      a.read_component = 0;
+      a.dac_state = 3;
+      break;
+    case kDacWriteIndex:
+      a.write_index = value;
+      a.write_component = 0;
+      a.dac_state = 0;
+      break;
+    case kDacData:
+      WriteDacData(value);
+      break;
+    default:
+      break;
+  }
+}
+
+uint8_t InputStatusAt(int64_t dot_in_frame) {
+  const int64_t line = dot_in_frame / kDotsPerLine;
+  uint8_t status = 0;
+  if (line >= kFirstBlankLine) status |= 0x01;
+  if (line >= kFirstRetraceLine && line < kFirstRetraceLine + kRetraceLines) status |= 0x08;
+  return status;
+}
+
+}  // namespace host

@@ -1,0 +1,162 @@
+// The emulated clock, the retrace edges of Input Status 1, and the hooks that
+// see each frame end.
+#include "platform/host/clock.h"
+
+#include <errno.h>
+#include <time.h>
+
+#include "platform/host/adapter.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kMaxHooks = 8;
+
+struct ClockState {
+  Pace pace = Pace::kMax;
+  double dots_per_ns = kDotClockHz / 1e9;
+  int64_t start_ns = 0;   // host time of dot 0, moved on by pauses
+  int64_t paused_at_ns = -1;
+  int64_t now = 0;         // the emulated dot
+  int64_t frame = 0;       // the frame `now` stands in
+  int last_status = -1;    // what the previous read of 3DAh returned
+  FrameEndHook hooks[kMaxHooks] = {};
+  int hook_count = 0;
+};
+
+ClockState g_clock;
+
+constexpr int64_t kFirstRetraceDot = kFirstRetraceLine * kDotsPerLine;
+
+// The edges of Input Status 1 within a frame, in dots from display line 0.
+constexpr int64_t kEdges[] = {kFirstBlankLine * kDotsPerLine, kFirstRetraceDot,
+                              (kFirstRetraceLine + kRetraceLines) * kDotsPerLine, kDotsPerFrame};
+
+int64_t DotInFrame(int64_t dot) { return dot % kDotsPerFrame; }
+
+int64_t NextEdge(int64_t dot) {
+  const int64_t base = dot - DotInFrame(dot);
+  for (int64_t edge : kEdges) {
+    if (base + edge > dot) return base + edge;
+  }
+  return base + kDotsPerFrame + kEdges[0];
+}
+
+// Moves the emulated clock forward to `dot`, ending the frames passed.
+void AdvanceTo(int64_t dot) {
+  if (dot <= g_clock.now) return;
+  g_clock.now = dot;
+  const int64_t frame = FrameAtDot(dot);
+  while (g_clock.frame < frame) {
+    const int64_t ended = g_clock.frame++;
+    for (int i = 0; i < g_clock.hook_count; ++i) g_clock.hooks[i](ended);
+  }
+}
+
+int64_t HostDotNow() {
+  if (g_clock.paused_at_ns >= 0) return g_clock.now;
+  return static_cast<int64_t>(static_cast<double>(HostNanosNow() - g_clock.start_ns) * g_clock.dots_per_ns);
+}
+
+void SleepUntilHostNanos(int64_t ns) {
+  timespec until;
+  until.tv_sec = static_cast<time_t>(ns / 1000000000);
+  until.tv_nsec = static_cast<long>(ns % 1000000000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace
+
+int64_t HostNanosNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void ClockStart(Pace pace, double factor) {
+  const int hook_count = g_clock.hook_count;
+  FrameEndHook hooks[kMaxHooks];
+  for (int i = 0; i < hook_count; ++i) hooks[i] = g_clock.hooks[i];
+  g_clock = ClockState();
+  for (int i = 0; i < hook_count; ++i) g_clock.hooks[i] = hooks[i];
+  g_clock.hook_count = hook_count;
+
+  g_clock.pace = pace;
+  g_clock.dots_per_ns = kDotClockHz / 1e9 * factor;
+  g_clock.start_ns = HostNanosNow();
+}
+
+bool ClockIsMax() { return g_clock.pace == Pace::kMax; }
+
+int64_t ClockNow() {
+  if (g_clock.pace == Pace::kRealTime) AdvanceTo(HostDotNow());
+  return g_clock.now;
+}
+
+int64_t ClockFrame() {
+  ClockNow();
+  return g_clock.frame;
+}
+
+int64_t RetraceStart(int64_t frame) { return (frame - 1) * kDotsPerFrame + kFirstRetraceDot; }
+
+int64_t FrameAtDot(int64_t dot) {
+  if (dot < kFirstRetraceDot) return 0;
+  return (dot - kFirstRetraceDot) / kDotsPerFrame + 1;
+}
+
+int64_t HostNanosAtDot(int64_t dot) {
+  return g_clock.start_ns + static_cast<int64_t>(static_cast<double>(dot) / g_clock.dots_per_ns);
+}
+
+void ClockWaitUntil(int64_t dot) {
+  if (g_clock.pace == Pace::kRealTime) {
+    // Sleep frame by frame, so that every frame on the way ends on time.
+    while (!ClockPaused() && g_clock.now < dot) {
+      const int64_t step = RetraceStart(g_clock.frame + 1) < dot ? RetraceStart(g_clock.frame + 1) : dot;
+      if (HostDotNow() < step) SleepUntilHostNanos(HostNanosAtDot(step));
+      AdvanceTo(step);
+      ClockNow();
+    }
+    if (ClockPaused()) return;
+  }
+  AdvanceTo(dot);
+}
+
+uint8_t ClockPollInputStatus() {
+  int64_t now = ClockNow();
+  uint8_t status = InputStatusAt(DotInFrame(now));
+  if (status == g_clock.last_status) {
+    // Nothing can have changed yet: wait for the next edge and report the
+    // register as it stands there, even if the host woke a little late.
+    const int64_t edge = NextEdge(now);
+    ClockWaitUntil(edge);
+    now = edge;
+    status = InputStatusAt(DotInFrame(now));
+  }
+  g_clock.last_status = status;
+  return status;
+}
+
+void ClockPause() {
+  ClockNow();
+  if (g_clock.paused_at_ns < 0) g_clock.paused_at_ns = HostNanosNow();
+}
+
+void ClockResume() {
+  if (g_clock.paused_at_ns < 0) return;
+  g_clock.start_ns += HostNanosNow() - g_clock.paused_at_ns;
+  g_clock.paused_at_ns = -1;
+}
+
+bool ClockPaused() { return g_clock.paused_at_ns >= 0; }
+
+void ClockAddFrameEndHook(FrameEndHook hook) {
+  if (g_clock.hook_count < kMaxHooks) g_clock.hooks[g_clock.hook_count++] = hook;
+}
+
+void ClockClearFrameEndHooks() { g_clock.hook_count = 0; }
+
+}  // namespace host

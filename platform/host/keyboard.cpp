@@ -1,0 +1,192 @@
+// The keyboard buffer and its sources.
+#include "platform/host/keyboard.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <deque>
+
+#include "platform/host/clock.h"
+#include "platform/host/session.h"
+
+namespace host {
+
+namespace {
+
+// How long an ESC waits for the rest of an escape sequence.
+constexpr int kEscapeWaitMs = 50;
+
+enum class Source { kNothing, kScript, kTerminal, kStream };
+
+struct BufferedCode {
+  uint8_t code;
+  bool scan;  // the second half of a key without a character code
+};
+
+struct Keyboard {
+  Source source = Source::kNothing;
+  int fd = -1;
+  bool ended = false;  // the source can deliver nothing more
+  std::vector<ScriptKey> script;
+  size_t next_script = 0;
+  KeyDecoder decoder;
+  std::deque<BufferedCode> buffer;
+  void (*idle_hook)() = nullptr;
+  int idle_period_ms = -1;
+};
+
+Keyboard g_keyboard;
+
+void Append(const DosKey& key) {
+  for (int i = 0; i < key.count; ++i) g_keyboard.buffer.push_back({key.codes[i], i == 1});
+}
+
+// Moves the scripted keys whose frame has come into the buffer.
+void TakeScriptKeys() {
+  Keyboard& k = g_keyboard;
+  if (k.next_script >= k.script.size()) return;
+  const int64_t frame = ClockFrame();
+  while (k.next_script < k.script.size() && k.script[k.next_script].frame <= frame) {
+    Append(k.script[k.next_script++].key);
+  }
+  if (k.next_script == k.script.size()) k.ended = true;
+}
+
+// Waits up to `timeout_ms` (-1: for ever) for `fd` to be readable, running
+// the idle hook meanwhile. True when it is.
+bool WaitReadable(int fd, int timeout_ms) {
+  Keyboard& k = g_keyboard;
+  const int64_t until = timeout_ms < 0 ? -1 : HostNanosNow() + int64_t{timeout_ms} * 1000000;
+  for (;;) {
+    int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>((until - HostNanosNow() + 999999) / 1000000);
+    if (timeout_ms >= 0 && wait_ms <= 0) wait_ms = 0;
+    if (k.idle_hook && (wait_ms < 0 || wait_ms > k.idle_period_ms)) wait_ms = k.idle_period_ms;
+    pollfd p = {fd, POLLIN, 0};
+    const int ready = poll(&p, fd >= 0 ? 1 : 0, wait_ms);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return true;  // let read() report it
+    if (k.idle_hook) k.idle_hook();
+    if (!k.buffer.empty()) return false;  // a display pushed a key
+    if (timeout_ms >= 0 && HostNanosNow() >= until) return false;
+  }
+}
+
+// Reads one byte; false at the end of input.
+bool ReadByte(int fd, uint8_t& byte) {
+  for (;;) {
+    const ssize_t n = read(fd, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p = {fd, POLLIN, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
+    return false;
+  }
+}
+
+// Reads from the terminal or the stream until at least one code is buffered
+// or, when `block` is false, until nothing more is ready now.
+void Fill(bool block) {
+  Keyboard& k = g_keyboard;
+  while (k.buffer.empty() && !k.ended) {
+    if (!WaitReadable(k.fd, block ? -1 : 0)) return;
+    if (!k.buffer.empty()) return;
+    uint8_t byte;
+    if (!ReadByte(k.fd, byte)) {
+      k.ended = true;
+      DosKey keys[KeyDecoder::kMaxOut];
+      const int count = k.decoder.Timeout(keys);
+      for (int i = 0; i < count; ++i) Append(keys[i]);
+      return;
+    }
+    if (k.source == Source::kStream) {
+      Append(CharKey(byte));
+      return;
+    }
+    DosKey keys[KeyDecoder::kMaxOut];
+    int count = k.decoder.Feed(byte, keys);
+    while (count == 0 && k.decoder.Pending()) {
+      if (!WaitReadable(k.fd, kEscapeWaitMs)) {
+        count = k.decoder.Timeout(keys);
+        break;
+      }
+      if (!ReadByte(k.fd, byte)) {
+        k.ended = true;
+        count = k.decoder.Timeout(keys);
+        break;
+      }
+      count = k.decoder.Feed(byte, keys);
+    }
+    for (int i = 0; i < count; ++i) Append(keys[i]);
+  }
+}
+
+void Reset(Source source, int fd) {
+  g_keyboard = Keyboard();
+  g_keyboard.source = source;
+  g_keyboard.fd = fd;
+}
+
+}  // namespace
+
+void KeyboardUseScript(std::vector<ScriptKey> keys) {
+  Reset(Source::kScript, -1);
+  g_keyboard.script = std::move(keys);
+  g_keyboard.ended = g_keyboard.script.empty();
+  TakeScriptKeys();
+}
+
+void KeyboardUseTerminal(int fd) { Reset(Source::kTerminal, fd); }
+
+void KeyboardUseStream(int fd) { Reset(Source::kStream, fd); }
+
+void KeyboardUseNothing() { Reset(Source::kNothing, -1); }
+
+void KeyboardPush(DosKey key) { Append(key); }
+
+void KeyboardSetIdleHook(void (*hook)(), int period_ms) {
+  g_keyboard.idle_hook = hook;
+  g_keyboard.idle_period_ms = period_ms;
+}
+
+bool KeyboardWaiting(bool& is_break) {
+  Keyboard& k = g_keyboard;
+  if (k.source == Source::kScript) {
+    TakeScriptKeys();
+  } else if (k.source != Source::kNothing) {
+    Fill(false);
+  }
+  if (k.buffer.empty() && k.idle_hook) k.idle_hook();
+  if (k.buffer.empty()) return false;
+  is_break = k.buffer.front().code == 3 && !k.buffer.front().scan;
+  return true;
+}
+
+uint8_t KeyboardRead() {
+  Keyboard& k = g_keyboard;
+  while (k.buffer.empty()) {
+    if (k.source == Source::kScript) {
+      TakeScriptKeys();
+      if (!k.buffer.empty()) break;
+      if (k.next_script >= k.script.size()) HostExit(kExitNoMoreKeys, "the key script is used up");
+      ClockWaitUntil(RetraceStart(k.script[k.next_script].frame));
+    } else if (k.source == Source::kNothing) {
+      if (!k.idle_hook) HostExit(kExitNoMoreKeys, "no keyboard to read keys from");
+      WaitReadable(-1, -1);
+    } else {
+      if (k.ended) HostExit(kExitNoMoreKeys, "the input ended before the demonstration did");
+      Fill(true);
+    }
+  }
+  ClockNow();
+  const uint8_t code = k.buffer.front().code;
+  k.buffer.pop_front();
+  return code;
+}
+
+bool KeyboardExhausted() { return g_keyboard.buffer.empty() && g_keyboard.ended; }
+
+}  // namespace host

@@ -1,0 +1,39 @@
+// The host program's command line. The demonstration itself reads no
+// arguments; with none of these the program is exactly the demonstration.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/clock.h"
+#include "platform/host/keys.h"
+
+namespace host {
+
+struct SnapshotRequest {
+  int64_t frame;
+  std::string path;
+};
+
+struct Options {
+  std::string display = "auto";
+  Pace pace = Pace::kRealTime;
+  double speed = 1.0;  // refresh-rate factor in real time
+  bool have_keys = false;
+  std::vector<ScriptKey> keys;
+  std::vector<SnapshotRequest> snapshots;
+  std::string record;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments after the program name. On a fault returns false with
+// `error` naming it in one line.
+bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error);
+
+// The text --help prints.
+std::string UsageText();
+
+}  // namespace host

@@ -1,0 +1,35 @@
+// Raw mode on the controlling terminal, and its undoing.
+#include "platform/host/tty.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+termios g_saved;
+int g_fd = -1;
+
+}  // namespace
+
+bool TtyEnterRaw(int fd) {
+  if (tcgetattr(fd, &g_saved) != 0) return false;
+  termios raw = g_saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
+  g_fd = fd;
+  return true;
+}
+
+void TtyRestore() {
+  if (g_fd < 0) return;
+  tcsetattr(g_fd, TCSADRAIN, &g_saved);
+  g_fd = -1;
+}
+
+}  // namespace host

@@ -1,0 +1,13 @@
+// The terminal on standard input: raw mode for key reading, and the way back
+// to the modes it was found in.
+#pragma once
+
+namespace host {
+
+// Saves the terminal's modes and puts it into raw mode without echo: keys one
+// byte at a time, Ctrl+C a key, output processing (LF to CR LF) kept.
+bool TtyEnterRaw(int fd);
+// Puts back the modes saved by TtyEnterRaw; nothing if it was not called.
+void TtyRestore();
+
+}  // namespace host
