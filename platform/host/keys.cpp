@@ -69,6 +69,7 @@ int KeyDecoder::Plain(uint8_t byte, DosKey* out) {
 }
 
 int KeyDecoder::FlushAsPlain(DosKey* out) {
+  overlong_ = false;
   int count = 0;
   for (int i = 0; i < length_; ++i) count += Plain(pending_[i], out + count);
   length_ = 0;
@@ -128,16 +129,23 @@ int KeyDecoder::Feed(uint8_t byte, DosKey* out) {
   }
 
   // CSI: parameter and intermediate bytes 20h-3Fh, then a final byte 40h-7Eh.
-  if (byte >= 0x20 && byte <= 0x3F) {
-    if (length_ == static_cast<int>(sizeof pending_) - 1) {
-      length_ = 0;  // longer than any key we know: drop it
-      return 0;
-    }
+  if (length_ == 2 && byte == '[') {
     pending_[length_++] = byte;
+    return 0;
+  }
+  if (byte >= 0x20 && byte <= 0x3F) {
+    // Longer than any key we know: keep the start, skip to the final byte.
+    if (length_ < static_cast<int>(sizeof pending_) - 1) pending_[length_++] = byte;
+    else overlong_ = true;
     return 0;
   }
   if (byte >= 0x40 && byte <= 0x7E) {
     pending_[length_++] = byte;
+    if (overlong_) {
+      overlong_ = false;
+      length_ = 0;
+      return 0;
+    }
     return Finish(out);
   }
   // A control byte breaks the sequence off.

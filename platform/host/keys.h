@@ -40,6 +40,7 @@ class KeyDecoder {
 
   uint8_t pending_[16];
   int length_ = 0;
+  bool overlong_ = false;
 };
 
 // A key script, `KEY[@FRAME],...`: each item is pressed at its frame, or at

@@ -1,0 +1,185 @@
+// The virtual adapter at port level, the retrace edges in time, and the
+// video BIOS mode switches.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/host/adapter.h"
+#include "platform/host/bios_tables.h"
+#include "platform/host/clock.h"
+#include "platform/host/machine.h"
+#include "platform/platform.h"
+#include "vga/vga.h"
+
+using namespace host;
+
+namespace {
+
+// One port access: a write of `value`, or a read expected to give `value`.
+struct Access {
+  bool write;
+  uint16_t port;
+  uint8_t value;
+};
+
+struct PortCase {
+  const char* what;
+  std::vector<Access> accesses;
+};
+
+constexpr bool W = true;
+constexpr bool R = false;
+
+class AdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClockClearFrameEndHooks();
+    ClockStart(Pace::kMax);
+    MachineReset();
+  }
+};
+
+TEST_F(AdapterTest, PortSequencesReadBackAsTheDacDoes) {
+  const PortCase cases[] = {
+      {"write then read one entry", {{W, 0x3C8, 5}, {W, 0x3C9, 1}, {W, 0x3C9, 2}, {W, 0x3C9, 3},
+                                     {W, 0x3C7, 5}, {R, 0x3C9, 1}, {R, 0x3C9, 2}, {R, 0x3C9, 3}}},
+      {"data is masked to 6 bits", {{W, 0x3C8, 9}, {W, 0x3C9, 0xFF}, {W, 0x3C9, 64}, {W, 0x3C9, 0x81},
+                                    {W, 0x3C7, 9}, {R, 0x3C9, 63}, {R, 0x3C9, 0}, {R, 0x3C9, 1}}},
+      {"the write index steps after blue", {{W, 0x3C8, 10}, {W, 0x3C9, 4}, {W, 0x3C9, 5}, {W, 0x3C9, 6},
+                                            {W, 0x3C9, 7}, {R, 0x3C8, 11}, {W, 0x3C7, 11}, {R, 0x3C9, 7}}},
+      {"the read index steps after blue", {{W, 0x3C8, 20}, {W, 0x3C9, 1}, {W, 0x3C9, 1}, {W, 0x3C9, 1},
+                                           {W, 0x3C9, 9}, {W, 0x3C7, 20}, {R, 0x3C9, 1}, {R, 0x3C9, 1},
+                                           {R, 0x3C9, 1}, {R, 0x3C9, 9}}},
+      {"index 255 wraps to 0", {{W, 0x3C8, 255}, {W, 0x3C9, 1}, {W, 0x3C9, 2}, {W, 0x3C9, 3},
+                                {W, 0x3C9, 33}, {R, 0x3C8, 0}, {W, 0x3C7, 0}, {R, 0x3C9, 33}}},
+      {"a new index restarts at red", {{W, 0x3C8, 30}, {W, 0x3C9, 8}, {W, 0x3C8, 31}, {W, 0x3C9, 9},
+                                       {W, 0x3C7, 31}, {R, 0x3C9, 9}, {W, 0x3C7, 30}, {R, 0x3C9, 8}}},
+      {"DAC state after each index write", {{W, 0x3C7, 1}, {R, 0x3C7, 3}, {W, 0x3C8, 1}, {R, 0x3C7, 0}}},
+      {"pel mask", {{R, 0x3C6, 0xFF}, {W, 0x3C6, 0x0F}, {R, 0x3C6, 0x0F}}},
+      {"an undecoded port", {{R, 0x3C0 + 0x3F, 0xFF}}},
+  };
+  for (const PortCase& c : cases) {
+    MachineReset();
+    for (size_t i = 0; i < c.accesses.size(); ++i) {
+      const Access& a = c.accesses[i];
+      if (a.write) {
+        PortOut(a.port, a.value);
+      } else {
+        EXPECT_EQ(PortIn(a.port), a.value) << c.what << ", access " << i;
+      }
+    }
+  }
+}
+
+TEST_F(AdapterTest, InputStatusHasRetraceForTwoLinesAndBlankingFromLine400) {
+  struct Line {
+    int64_t line;
+    uint8_t status;
+  };
+  const Line lines[] = {{0, 0x00}, {399, 0x00}, {400, 0x01}, {411, 0x01}, {412, 0x09},
+                        {413, 0x09}, {414, 0x01}, {448, 0x01}};
+  for (const Line& l : lines) {
+    EXPECT_EQ(InputStatusAt(l.line * kDotsPerLine), l.status) << "line " << l.line;
+    EXPECT_EQ(InputStatusAt(l.line * kDotsPerLine + kDotsPerLine - 1), l.status) << "end of line " << l.line;
+  }
+}
+
+TEST_F(AdapterTest, PollsAtMaximumSpeedMoveTheClockFromEdgeToEdge) {
+  // Each read that would repeat the previous one waits for the next edge.
+  const struct {
+    uint8_t status;
+    int64_t dot;
+  } expected[] = {
+      {0x00, 0},
+      {0x01, 400 * kDotsPerLine},
+      {0x09, 412 * kDotsPerLine},
+      {0x01, 414 * kDotsPerLine},
+      {0x00, kDotsPerFrame},
+      {0x01, kDotsPerFrame + 400 * kDotsPerLine},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(PortIn(0x3DA), e.status);
+    EXPECT_EQ(ClockNow(), e.dot);
+  }
+}
+
+TEST_F(AdapterTest, WaitRetraceReturnsAtEachRetraceStartOneFrameApart) {
+  EXPECT_DOUBLE_EQ(kRefreshHz, 25.175e6 / (800.0 * 449.0));
+  for (int64_t frame = 1; frame <= 3; ++frame) {
+    WaitRetrace();
+    EXPECT_EQ(ClockNow(), RetraceStart(frame));
+    EXPECT_EQ(ClockFrame(), frame);
+    EXPECT_EQ(PortIn(0x3DA) & 0x08, 0) << "the retrace in which WaitRetrace returned ends next";
+  }
+}
+
+TEST_F(AdapterTest, FramesEndInOrderAsTheClockPassesRetraces) {
+  static std::vector<int64_t> ended;
+  ended.clear();
+  ClockAddFrameEndHook([](int64_t frame) { ended.push_back(frame); });
+  EXPECT_EQ(FrameAtDot(RetraceStart(1) - 1), 0);
+  EXPECT_EQ(FrameAtDot(RetraceStart(1)), 1);
+  ClockWaitUntil(RetraceStart(3));
+  EXPECT_EQ(ended, (std::vector<int64_t>{0, 1, 2}));
+  ClockClearFrameEndHooks();
+}
+
+TEST_F(AdapterTest, ModeSetsLoadTheMeasuredTablesAndClear) {
+  // Entries beyond each table keep what they hold.
+  WriteDacEntry(250, 1, 2, 3);
+  WriteDacEntry(100, 4, 5, 6);
+  g_adapter.vram[12345] = 7;
+  g_adapter.pel_mask = 0;
+
+  SetGraphicsMode();
+  EXPECT_EQ(g_adapter.mode, 0x13);
+  EXPECT_EQ(g_adapter.pel_mask, 0xFF);
+  for (int i = 0; i < kWindowBytes; ++i) ASSERT_EQ(g_adapter.vram[i], 0) << "offset " << i;
+  for (int i = 0; i < kMode13hPaletteEntries; ++i) {
+    uint8_t r, g, b;
+    ReadDacEntry(static_cast<uint8_t>(i), r, g, b);
+    EXPECT_EQ(r, kMode13hPalette[i][0]);
+    EXPECT_EQ(g, kMode13hPalette[i][1]);
+    EXPECT_EQ(b, kMode13hPalette[i][2]);
+  }
+  uint8_t r, g, b;
+  ReadDacEntry(250, r, g, b);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{1, 2, 3}));
+  ReadDacEntry(6, r, g, b);  // brown, not dark yellow
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{42, 21, 0}));
+
+  WriteDacEntry(100, 4, 5, 6);
+  SetTextMode();
+  EXPECT_EQ(g_adapter.mode, 0x03);
+  ReadDacEntry(63, r, g, b);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{63, 63, 63}));
+  ReadDacEntry(6, r, g, b);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{42, 42, 0}));
+  ReadDacEntry(100, r, g, b);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{4, 5, 6}));
+}
+
+TEST_F(AdapterTest, ModeSetWithBit7KeepsTheFrameBuffer) {
+  g_adapter.vram[0] = 9;
+  VideoBiosCall(0x0093);
+  EXPECT_EQ(g_adapter.vram[0], 9);
+  EXPECT_EQ(g_adapter.mode, 0x13);
+}
+
+TEST_F(AdapterTest, PlotPixelWrapsRowsAndTheWindow) {
+  const struct {
+    int16_t x, y;
+    int offset;
+  } cases[] = {{0, 0, 0}, {319, 199, 63999}, {320, 5, 6 * 320}, {-1, 5, 4 * 320 + 319}, {0, 205, 65600 - 65536}};
+  uint8_t colour = 1;
+  for (const auto& c : cases) {
+    PlotPixel(c.x, c.y, colour);
+    EXPECT_EQ(g_adapter.vram[c.offset], colour) << c.x << "," << c.y;
+    ++colour;
+  }
+  int stored = 0;
+  for (int i = 0; i < kWindowBytes; ++i) stored += g_adapter.vram[i] != 0;
+  EXPECT_EQ(stored, 5) << "each PlotPixel stores exactly one byte";
+}
+
+}  // namespace
