@@ -1,0 +1,200 @@
+// The whole program, run headless at maximum speed with key scripts: its
+// output byte for byte, its exit status, its refusals, and snapshots of the
+// graphics part against committed golden pictures.
+//
+// PALETTE_DEMO_REGENERATE_GOLDEN=1 rewrites the golden files instead of
+// comparing with them.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+
+namespace {
+
+const std::string kGolden = std::string(PALETTE_DEMO_SOURCE_DIR) + "/tests/golden/";
+
+// Keys at the frames the benchmark uses: the cycling ends at 400, the fade-in
+// at 464, the fade-out starts at 600 and ends at 664.
+const char kScript[] = "--keys=a,b@400,c@600,d@700,enter@800";
+
+bool Regenerating() {
+  const char* flag = getenv("PALETTE_DEMO_REGENERATE_GOLDEN");
+  return flag && *flag == '1';
+}
+
+void CompareWithGolden(const std::string& actual, const std::string& name) {
+  if (Regenerating()) {
+    std::ofstream(kGolden + name, std::ios::binary) << actual;
+    return;
+  }
+  const std::string expected = ReadFile(kGolden + name);
+  ASSERT_FALSE(expected.empty()) << "no golden file " << name;
+  EXPECT_TRUE(actual == expected) << name << " differs from its golden file";
+}
+
+TEST(DriverTest, OutputIsExactlyTheTwoScreens) {
+  const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript});
+  EXPECT_EQ(run.status, 13);
+  EXPECT_EQ(run.err, "");
+  CompareWithGolden(run.out, "output.txt");
+  // Both prompts stand at the end of their row, and no row of either screen
+  // (the closing one starts on a cleared screen) wraps at 80 columns.
+  const std::string prompt = "\n\n\nHit any key to continue ...";
+  const size_t closing = run.out.find(prompt);
+  ASSERT_NE(closing, std::string::npos);
+  EXPECT_EQ(run.out.substr(closing + prompt.size(), 10), "All done. ");
+  EXPECT_EQ(run.out.substr(run.out.size() - 26), "\n\n\nHit any key to exit ...");
+  for (const std::string screen : {run.out.substr(0, closing + prompt.size()), run.out.substr(closing + prompt.size())}) {
+    size_t start = 0;
+    while (start < screen.size()) {
+      size_t end = screen.find('\n', start);
+      if (end == std::string::npos) end = screen.size();
+      EXPECT_LT(end - start, 80u) << screen.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+  EXPECT_EQ(run.out.find('\r'), std::string::npos);
+}
+
+TEST(DriverTest, ExitStatusIsTheLastKeysCode) {
+  const struct {
+    const char* last;
+    int status;
+  } cases[] = {{"enter", 13}, {"esc", 27}, {"f1", 0}, {"ctrl-c", 3}, {"#200", 200}};
+  for (const auto& c : cases) {
+    const std::string script = std::string("--keys=a,b@400,c,d,") + c.last;
+    const ProgramRun run = RunProgram({"--speed=max", "--display=none", script});
+    EXPECT_EQ(run.status, c.status) << c.last << ": " << run.err;
+  }
+}
+
+TEST(DriverTest, AKeyWithoutCharacterCodeCountsAsTwoReads) {
+  // F1 is 0 then 59: the read after the fade-out takes the 0, the exit
+  // prompt's read the 59.
+  const ProgramRun run = RunProgram({"--speed=max", "--display=none", "--keys=a,b@400,c,f1"});
+  EXPECT_EQ(run.status, 59) << run.err;
+}
+
+TEST(DriverTest, KeysFromAStreamArePressedAtFrameZero) {
+  // All five keys wait from the start: the polling loop ends before its first
+  // rotation and every later read returns at once.
+  const ProgramRun run = RunProgram({"--speed=max", "--display=none"}, "abcd\033");
+  EXPECT_EQ(run.status, 27) << run.err;
+  CompareWithGolden(run.out, "output.txt");
+}
+
+TEST(DriverTest, WhenTheKeysRunOutTheProgramSaysSo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {{"--speed=max", "--display=none", "--keys=a,b@400"}, ""},
+      {{"--speed=max", "--display=none", "--keys=a"}, ""},  // used up in the polling loop
+      {{"--speed=max", "--display=none", "--keys="}, ""},
+      {{"--speed=max", "--display=none"}, "ab"},
+      {{"--speed=max", "--display=none"}, ""},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunProgram(c.args, c.input, 20);
+    EXPECT_EQ(run.status, 66) << c.args.back() << " '" << c.input << "'";
+    EXPECT_EQ(run.err.rfind("palette-demo: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+TEST(DriverTest, TheBreakKeyInThePollingLoopEndsWith130) {
+  const ProgramRun run = RunProgram({"--speed=max", "--display=none", "--keys=a,ctrl-c@400"});
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.out.find("All done."), std::string::npos);
+}
+
+TEST(DriverTest, BadOptionsAreRefusedBeforeAnythingRuns) {
+  const struct {
+    std::string arg;
+    std::string fault;
+  } cases[] = {
+      {"--bogus", "unknown option '--bogus'"},
+      {"--speed=fast", "--speed"},
+      {"--speed=0", "--speed"},
+      {"--speed=nan", "--speed"},
+      {"--speed", "needs a value"},
+      {"--display=tv", "--display"},
+      {"--keys=a@5,b@2", "frame 2 comes before frame 5"},
+      {"--keys=f13", "unknown key name"},
+      {"--snapshot=x:a.png", "--snapshot"},
+      {"--snapshot=5:a.jpg", "does not end in .png"},
+      {"--snapshot=5:/nonexistent/folder/a.png", "cannot write into /nonexistent/folder"},
+      {"--record=out.avi", "--record"},
+      {"positional", "unknown option"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunProgram({c.arg}, "", 10);
+    EXPECT_EQ(run.status, 64) << c.arg;
+    EXPECT_EQ(run.out, "") << c.arg;
+    EXPECT_NE(run.err.find(c.fault), std::string::npos) << c.arg << " gave: " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+TEST(DriverTest, HelpAndVersion) {
+  ProgramRun run = RunProgram({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("--keys=SCRIPT"), std::string::npos);
+  run = RunProgram({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("palette-demo ", 0), 0u);
+}
+
+std::string PngPixelsAndPalette(const std::string& path) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return "";
+  std::string pixels(PNG_IMAGE_SIZE(image), '\0');
+  std::string colours(PNG_IMAGE_COLORMAP_SIZE(image), '\0');
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, colours.data())) return "";
+  return std::to_string(image.width) + "x" + std::to_string(image.height) + pixels + colours;
+}
+
+TEST(DriverTest, SnapshotsOfTheGraphicsPartMatchTheirGoldenPictures) {
+  const std::string folder = MakeTempFolder();
+  // During the cycling, after the fade-in, halfway through and after the fade-out.
+  const std::vector<std::pair<int, std::string>> frames = {
+      {150, "fan-150.png"}, {350, "cycling-350.png"}, {500, "faded-in-500.png"},
+      {632, "fading-out-632.png"}, {680, "faded-out-680.png"}};
+  std::vector<std::string> args = {"--speed=max", "--display=none", kScript};
+  for (const auto& f : frames) args.push_back("--snapshot=" + std::to_string(f.first) + ":" + folder + "/" + f.second);
+  const ProgramRun run = RunProgram(args);
+  ASSERT_EQ(run.status, 13) << run.err;
+  for (const auto& f : frames) {
+    const std::string written = ReadFile(folder + "/" + f.second);
+    ASSERT_FALSE(written.empty()) << f.second;
+    if (Regenerating()) {
+      std::ofstream(kGolden + f.second, std::ios::binary) << written;
+      continue;
+    }
+    const std::string actual = PngPixelsAndPalette(folder + "/" + f.second);
+    ASSERT_FALSE(actual.empty()) << f.second;
+    EXPECT_TRUE(actual == PngPixelsAndPalette(kGolden + f.second)) << f.second << " differs from its golden picture";
+  }
+  // Runs at maximum speed repeat exactly.
+  const ProgramRun again = RunProgram({"--speed=max", "--display=none", kScript,
+                                       "--snapshot=350:" + folder + "/again.png"});
+  EXPECT_EQ(ReadFile(folder + "/again.png"), ReadFile(folder + "/cycling-350.png"));
+}
+
+TEST(DriverTest, ASnapshotOfAFrameNeverShownIsReported) {
+  const std::string folder = MakeTempFolder();
+  const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript,
+                                     "--snapshot=99999:" + folder + "/late.png"});
+  EXPECT_EQ(run.status, 13);
+  EXPECT_NE(run.err.find("frame 99999 was never shown"), std::string::npos) << run.err;
+}
+
+}  // namespace
