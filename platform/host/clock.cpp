@@ -12,6 +12,7 @@ namespace host {
 namespace {
 
 constexpr int kMaxHooks = 8;
+constexpr int64_t kMaxLeadNs = 1500000;
 
 struct ClockState {
   Pace pace = Pace::kMax;
@@ -130,9 +131,16 @@ uint8_t ClockPollInputStatus() {
   uint8_t status = InputStatusAt(DotInFrame(now));
   if (status == g_clock.last_status) {
     // Nothing can have changed yet: wait for the next edge and report the
-    // register as it stands there, even if the host woke a little late.
+    // register as it stands there, even if the host woke a little late. An
+    // edge due within kMaxLeadNs is taken at once: the clock may run that
+    // far ahead of the host, which saves the short sleeps around the
+    // retrace (a sleep costs tens of microseconds of CPU).
     const int64_t edge = NextEdge(now);
-    ClockWaitUntil(edge);
+    if (g_clock.pace == Pace::kRealTime && !ClockPaused() && HostNanosAtDot(edge) - HostNanosNow() <= kMaxLeadNs) {
+      AdvanceTo(edge);
+    } else {
+      ClockWaitUntil(edge);
+    }
     now = edge;
     status = InputStatusAt(DotInFrame(now));
   }

@@ -1,0 +1,15 @@
+#!/bin/sh
+# The demonstration itself: the whole run at maximum speed, and the CPU that
+# waiting for the retrace costs in real time.
+set -eu
+program=${1:-build}/palette-demo
+keys="--keys=a,b@400,c@600,d@700,enter@800"
+
+echo "whole demo, --speed=max --display=none, keys at frames 0, 400, 600, 700, 800 (801 frames):"
+out=$(python3 bench/measure.py repeat 31 -- "$program" --speed=max --display=none "$keys")
+echo "$out" | grep -v '^median_ms='
+median=$(echo "$out" | sed -n 's/^median_ms=//p')
+python3 -c "print(f'per emulated frame: {float(\"$median\") * 1000 / 801:.2f} us')"
+
+echo "real time, --display=none, 10 s: the fan, then the colours cycling until frame 701:"
+python3 bench/measure.py cpu -- "$program" --display=none --keys=a,b@701

@@ -1,0 +1,38 @@
+"""Runs a command repeatedly or once and reports wall time and CPU share.
+
+    measure.py repeat N -- COMMAND...   median, min and max wall time of N runs
+    measure.py cpu -- COMMAND...        user + sys over wall time of one run
+"""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run_once(command):
+    start = time.monotonic()
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.monotonic() - start
+    return wall, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "repeat":
+        count = int(sys.argv[2])
+        command = sys.argv[4:]
+        walls = [run_once(command)[0] for _ in range(count)]
+        print(f"wall ms: median {statistics.median(walls) * 1000:.2f}, "
+              f"min {min(walls) * 1000:.2f}, max {max(walls) * 1000:.2f} over {count} runs")
+        print(f"median_ms={statistics.median(walls) * 1000:.3f}")
+    elif mode == "cpu":
+        command = sys.argv[3:]
+        wall, cpu, status = run_once(command)
+        print(f"wall {wall:.2f} s, cpu {cpu * 1000:.1f} ms, share {100 * cpu / wall:.3f}% of one core "
+              f"(status {status})")
+
+
+main()
