@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "platform/host/adapter.h"
+#include "platform/host/session.h"
 
 namespace host {
 
@@ -64,8 +65,7 @@ void SleepUntilHostNanos(int64_t ns) {
   timespec until;
   until.tv_sec = static_cast<time_t>(ns / 1000000000);
   until.tv_nsec = static_cast<long>(ns % 1000000000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) HostCheckSignals();
 }
 
 }  // namespace
@@ -127,6 +127,7 @@ void ClockWaitUntil(int64_t dot) {
 }
 
 uint8_t ClockPollInputStatus() {
+  HostCheckSignals();
   int64_t now = ClockNow();
   uint8_t status = InputStatusAt(DotInFrame(now));
   if (status == g_clock.last_status) {

@@ -62,9 +62,10 @@ bool WaitReadable(int fd, int timeout_ms) {
     int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>((until - HostNanosNow() + 999999) / 1000000);
     if (timeout_ms >= 0 && wait_ms <= 0) wait_ms = 0;
     if (k.idle_hook && (wait_ms < 0 || wait_ms > k.idle_period_ms)) wait_ms = k.idle_period_ms;
-    pollfd p = {fd, POLLIN, 0};
-    const int ready = poll(&p, fd >= 0 ? 1 : 0, wait_ms);
-    if (ready > 0) return true;
+    pollfd p[2] = {{HostSignalFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    const int ready = poll(p, fd >= 0 ? 2 : 1, wait_ms);
+    HostCheckSignals();
+    if (ready > 0 && p[1].revents) return true;
     if (ready < 0 && errno != EINTR) return true;  // let read() report it
     if (k.idle_hook) k.idle_hook();
     if (!k.buffer.empty()) return false;  // a display pushed a key
@@ -77,7 +78,10 @@ bool ReadByte(int fd, uint8_t& byte) {
   for (;;) {
     const ssize_t n = read(fd, &byte, 1);
     if (n == 1) return true;
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      HostCheckSignals();
+      continue;
+    }
     if (n < 0 && errno == EAGAIN) {
       pollfd p = {fd, POLLIN, 0};
       poll(&p, 1, -1);

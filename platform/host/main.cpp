@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     HostAtExit(RecorderClose);
   }
 
+  HostInstallSignalHandlers();
   ConsoleStart();
   MachineReset();
   ClockStart(options.pace, options.speed);
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     KeyboardUseScript(std::move(options.keys));
   } else if (isatty(STDIN_FILENO) && TtyEnterRaw(STDIN_FILENO)) {
     HostAtExit(TtyRestore);
+    HostAtSignal(TtyGiveBack, TtyResume);
     KeyboardUseTerminal(STDIN_FILENO);
   } else {
     KeyboardUseStream(STDIN_FILENO);

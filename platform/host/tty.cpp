@@ -9,13 +9,15 @@ namespace host {
 namespace {
 
 termios g_saved;
-int g_fd = -1;
+termios g_raw;
+volatile int g_fd = -1;
 
 }  // namespace
 
 bool TtyEnterRaw(int fd) {
   if (tcgetattr(fd, &g_saved) != 0) return false;
-  termios raw = g_saved;
+  termios& raw = g_raw;
+  raw = g_saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag |= CS8;
@@ -30,6 +32,14 @@ void TtyRestore() {
   if (g_fd < 0) return;
   tcsetattr(g_fd, TCSADRAIN, &g_saved);
   g_fd = -1;
+}
+
+void TtyGiveBack() {
+  if (g_fd >= 0) tcsetattr(g_fd, TCSANOW, &g_saved);
+}
+
+void TtyResume() {
+  if (g_fd >= 0) tcsetattr(g_fd, TCSANOW, &g_raw);
 }
 
 }  // namespace host

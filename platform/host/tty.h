@@ -9,5 +9,9 @@ namespace host {
 bool TtyEnterRaw(int fd);
 // Puts back the modes saved by TtyEnterRaw; nothing if it was not called.
 void TtyRestore();
+// The same from a signal handler, keeping raw mode ready for TtyResume.
+void TtyGiveBack();
+// Raw mode again after a stop.
+void TtyResume();
 
 }  // namespace host
