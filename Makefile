@@ -6,9 +6,11 @@ ENSURE := sh scripts/ensure-packages.sh
 
 BUILD_PACKAGES := cmake g++ make pkg-config libpng-dev libgtest-dev libbenchmark-dev
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev
-TEST_PACKAGES := tmux xvfb xauth xdotool dosbox
+TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench deps test-deps clean
+.PHONY: all build run test bench deps test-deps sanitize fuzz clean
 
 all: build
 
@@ -26,11 +28,27 @@ build: deps
 run: build
 	./$(BUILD)/palette-demo
 
-test: test-deps build
+test: test-deps build sanitize
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -L unit
+
+# The tests and a whole headless run again, under ASan and UBSan.
+sanitize: deps
+	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALETTE_DEMO_SANITIZE=ON \
+	  -DPALETTE_DEMO_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)-sanitize -j $(JOBS)
+
+fuzz: deps
+	@$(ENSURE) $(FUZZ_PACKAGES)
+	@cmake -S . -B $(BUILD)-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALETTE_DEMO_SANITIZE=ON -DPALETTE_DEMO_FUZZ=ON \
+	  -DPALETTE_DEMO_TESTS=OFF -DPALETTE_DEMO_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS)
+	sh fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 bench: build
 	sh bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz

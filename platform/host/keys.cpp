@@ -87,7 +87,7 @@ int KeyDecoder::Finish(DosKey* out) {
     if (final_byte >= 'A' && final_byte <= 'E') scan = static_cast<uint8_t>(kScanF1 + final_byte - 'A');
   } else if (final_byte == '~') {
     int n = 0;
-    for (int i = 2; i < length_ && pending_[i] >= '0' && pending_[i] <= '9'; ++i) n = n * 10 + (pending_[i] - '0');
+    for (int i = 2; i < length_ && pending_[i] >= '0' && pending_[i] <= '9' && n < 1000; ++i) n = n * 10 + (pending_[i] - '0');
     scan = ScanOfTilde(n);
   } else {
     scan = ScanOfLetter(final_byte);  // modifiers such as ESC [ 1 ; 5 C are ignored
@@ -224,6 +224,23 @@ bool ParseKey(std::string_view text, DosKey& key, std::string& error) {
 
 }  // namespace
 
+std::string Printable(std::string_view text, size_t limit) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i == limit) return out + "...";
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c <= 0x7E) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 bool ParseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::string& error) {
   keys.clear();
   if (script.empty()) return true;
@@ -235,8 +252,7 @@ bool ParseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::
     if (end == std::string_view::npos) end = script.size();
     const std::string_view item = script.substr(start, end - start);
     ++item_number;
-    const std::string where = "item " + std::to_string(item_number) + " '" +
-                              std::string(item.substr(0, 24)) + (item.size() > 24 ? "...'" : "'");
+    const std::string where = "item " + std::to_string(item_number) + " '" + Printable(item, 24) + "'";
 
     const size_t at = item.find('@');
     const std::string_view key_text = item.substr(0, at);

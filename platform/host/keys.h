@@ -50,6 +50,10 @@ struct ScriptKey {
   int64_t frame;
 };
 
+// `text` fit to quote in a one-line message: bytes outside printable ASCII
+// as \xHH, cut short after `limit` characters.
+std::string Printable(std::string_view text, size_t limit = 40);
+
 // Parses a script; on a fault returns false with `error` naming it.
 bool ParseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::string& error);
 

@@ -31,7 +31,7 @@ bool ParseSpeed(const std::string& value, Options& options, std::string& error) 
   char* end = nullptr;
   const double factor = value.empty() ? NAN : strtod(value.c_str(), &end);
   if (value.empty() || *end != '\0' || !isfinite(factor) || factor < kMinSpeed || factor > kMaxSpeed) {
-    error = "--speed: '" + value + "' is not realtime, max or a factor from 0.01 to 100";
+    error = "--speed: '" + Printable(value) + "' is not realtime, max or a factor from 0.01 to 100";
     return false;
   }
   options.pace = Pace::kRealTime;
@@ -45,12 +45,12 @@ bool ParseSnapshot(const std::string& value, Options& options, std::string& erro
   bool digits = !frame_text.empty() && frame_text.size() <= 12;
   for (char c : frame_text) digits = digits && c >= '0' && c <= '9';
   if (colon == std::string::npos || !digits) {
-    error = "--snapshot: '" + value + "' is not FRAME:FILE.png with FRAME a frame number";
+    error = "--snapshot: '" + Printable(value) + "' is not FRAME:FILE.png with FRAME a frame number";
     return false;
   }
   const std::string path = value.substr(colon + 1);
   if (!EndsWithPng(path)) {
-    error = "--snapshot: '" + path + "' does not end in .png";
+    error = "--snapshot: '" + Printable(path) + "' does not end in .png";
     return false;
   }
   options.snapshots.push_back({strtoll(frame_text.c_str(), nullptr, 10), path});
@@ -77,7 +77,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
       return false;
     } else if (name == "--display") {
       if (value != "auto" && value != "window" && value != "terminal" && value != "none") {
-        error = "--display: '" + value + "' is not auto, window, terminal or none";
+        error = "--display: '" + Printable(value) + "' is not auto, window, terminal or none";
         return false;
       }
       options.display = value;
@@ -107,7 +107,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
       }
       options.record = value;
     } else {
-      error = "unknown option '" + arg + "' (try --help)";
+      error = "unknown option '" + Printable(arg) + "' (try --help)";
       return false;
     }
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/host/adapter.h"
+#include "platform/host/keys.h"
 
 namespace host {
 
@@ -48,7 +49,7 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
   const std::string temporary = path + ".part";
   FILE* file = fopen(temporary.c_str(), "wb");
   if (!file) {
-    error = "cannot write " + path + ": " + strerror(errno);
+    error = "cannot write " + Printable(path) + ": " + strerror(errno);
     return false;
   }
   const bool encoded = Encode(file, pixels, dac);
@@ -56,7 +57,7 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
   const bool flushed = fflush(file) == 0;
   const bool closed = fclose(file) == 0;
   if (!encoded || !flushed || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + strerror(encoded ? errno : saved_errno);
+    error = "cannot write " + Printable(path) + ": " + strerror(encoded ? errno : saved_errno);
     unlink(temporary.c_str());
     return false;
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/host/clock.h"
+#include "platform/host/keys.h"
 #include "platform/host/png.h"
 #include "platform/host/session.h"
 
@@ -37,7 +38,7 @@ bool SnapshotsCheck(const std::vector<SnapshotRequest>& requests, std::string& e
   for (const SnapshotRequest& request : requests) {
     const std::string folder = Folder(request.path);
     if (access(folder.c_str(), W_OK) != 0) {
-      error = "--snapshot: cannot write into " + folder + ": " + strerror(errno);
+      error = "--snapshot: cannot write into " + Printable(folder) + ": " + strerror(errno);
       return false;
     }
   }

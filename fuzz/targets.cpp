@@ -1,0 +1,88 @@
+// The fuzz targets' bodies.
+#include "fuzz/targets.h"
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/keys.h"
+#include "platform/host/options.h"
+
+using namespace host;
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) abort();
+}
+
+void CheckKeys(const DosKey* keys, int count) {
+  Require(count >= 0 && count <= KeyDecoder::kMaxOut);
+  for (int i = 0; i < count; ++i) {
+    Require(keys[i].count == 1 || keys[i].count == 2);
+    if (keys[i].count == 2) Require(keys[i].codes[0] == 0 && keys[i].codes[1] != 0);
+  }
+}
+
+void CheckOneLine(const std::string& error) {
+  Require(!error.empty());
+  Require(error.find('\n') == std::string::npos);
+}
+
+}  // namespace
+
+void FuzzKeyDecoder(const uint8_t* data, size_t size) {
+  // Bytes with the top bits 11 set after a 0xFF marker stand for "the escape
+  // wait ran out here", so that timeouts fall anywhere in a sequence.
+  KeyDecoder decoder;
+  DosKey keys[KeyDecoder::kMaxOut];
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0xFF && i + 1 < size && data[i + 1] == 0xFF) {
+      CheckKeys(keys, decoder.Timeout(keys));
+      Require(!decoder.Pending());
+      ++i;
+      continue;
+    }
+    CheckKeys(keys, decoder.Feed(data[i], keys));
+  }
+  CheckKeys(keys, decoder.Timeout(keys));
+  Require(!decoder.Pending());
+}
+
+void FuzzKeyScript(const uint8_t* data, size_t size) {
+  std::vector<ScriptKey> keys;
+  std::string error;
+  const std::string script(reinterpret_cast<const char*>(data), size);
+  if (!ParseKeyScript(script, keys, error)) {
+    CheckOneLine(error);
+    return;
+  }
+  int64_t frame = 0;
+  for (const ScriptKey& key : keys) {
+    Require(key.frame >= frame);
+    Require(key.key.count == 1 || key.key.count == 2);
+    frame = key.frame;
+  }
+  Require(keys.size() <= size / 2 + 1);
+}
+
+void FuzzCommandLine(const uint8_t* data, size_t size) {
+  // NUL separates the arguments.
+  std::vector<std::string> args(1);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.emplace_back();
+    } else {
+      args.back() += static_cast<char>(data[i]);
+    }
+  }
+  Options options;
+  std::string error;
+  if (!ParseCommandLine(args, options, error)) {
+    CheckOneLine(error);
+    return;
+  }
+  Require(options.speed >= 0.01 && options.speed <= 100.0);
+  for (const SnapshotRequest& snapshot : options.snapshots) Require(snapshot.frame >= 0);
+}

@@ -1,0 +1,12 @@
+// Fuzz targets for everything that reads outside input: the terminal key
+// decoder, the key-script parser and the command-line parser. Each checks
+// its own invariants and aborts on a breach; the fuzzers and the regression
+// tests share them.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+void FuzzKeyDecoder(const uint8_t* data, size_t size);
+void FuzzKeyScript(const uint8_t* data, size_t size);
+void FuzzCommandLine(const uint8_t* data, size_t size);
