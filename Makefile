@@ -4,7 +4,7 @@ BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 ENSURE := sh scripts/ensure-packages.sh
 
-BUILD_PACKAGES := cmake g++ make pkg-config libpng-dev libgtest-dev libbenchmark-dev
+BUILD_PACKAGES := cmake g++ make pkg-config libpng-dev libgtest-dev
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev
 TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind
 FUZZ_PACKAGES := clang libclang-rt-14-dev

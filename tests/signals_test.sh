@@ -75,6 +75,12 @@ start
 kill -s INT "$(cat "$work/pid")"
 finish "SIGINT at a blocking key read" 130
 
+start
+tmux -L "$socket" send-keys -t demo a
+sleep 1
+tmux -L "$socket" send-keys -t demo C-c
+finish "the break key while the colours cycle" 130
+
 start interactive
 tmux -L "$socket" send-keys -t demo a
 sleep 1
