@@ -6,11 +6,14 @@ ENSURE := sh scripts/ensure-packages.sh
 
 BUILD_PACKAGES := cmake g++ make pkg-config libpng-dev libgtest-dev
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev
-TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind
+TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
+# The DOS build needs only the host's compiler and binutils.
+DOS_PACKAGES := cmake g++ binutils make
+DOS_BUILD := $(BUILD)/dos
 
-.PHONY: all build run test bench deps test-deps sanitize fuzz clean
+.PHONY: all build run test bench deps test-deps sanitize fuzz dos test-dos clean
 
 all: build
 
@@ -46,6 +49,17 @@ fuzz: deps
 	  -DPALETTE_DEMO_TESTS=OFF -DPALETTE_DEMO_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS)
 	sh fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# PALDEMO.COM: the same system sources for real-mode DOS.
+dos:
+	@$(ENSURE) $(DOS_PACKAGES)
+	@cmake -S . -B $(DOS_BUILD) -DPALETTE_DEMO_PLATFORM=dos -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(DOS_BUILD) -j $(JOBS)
+	@echo "$(DOS_BUILD)/PALDEMO.COM: $$(wc -c < $(DOS_BUILD)/PALDEMO.COM) bytes"
+
+# PALDEMO.COM in DOSBox against the host build; also part of `make test`.
+test-dos: test-deps build dos
+	ctest --test-dir $(BUILD) -R '^dos_in_dosbox$$' --output-on-failure
 
 bench: build
 	sh bench/run.sh $(BUILD)

@@ -275,13 +275,14 @@ def RunDosbox(work, com, expected_picture, deadline):
 
         # The fan takes at least 321 frames (4.6 s) and the fade-in 64; the
         # picture then stays until the next key, so screenshots are taken
-        # until one shows it, within a bound.
+        # until one shows it, or until two in a row show the same wrong one.
         time.sleep(5.5)
         seen = set()
         fault = "no screenshot was written"
-        matched = False
+        matched = settled = False
+        last_picture = None
         shot_deadline = min(deadline - 40, time.monotonic() + 40)
-        while not matched and time.monotonic() < shot_deadline:
+        while not matched and not settled and time.monotonic() < shot_deadline:
             Xdotool(display, "key", "--window", window, "ctrl+F5")
             wait_until = time.monotonic() + 5
             names = []
@@ -291,10 +292,13 @@ def RunDosbox(work, com, expected_picture, deadline):
             for name in names:
                 seen.add(name)
                 time.sleep(0.3)  # let DOSBox finish writing it
-                fault = ComparePictures(expected_picture, ReadPng(os.path.join(captures, name)))
+                picture = ReadPng(os.path.join(captures, name))
+                fault = ComparePictures(expected_picture, picture)
                 Log(f"screenshot {name}: " + (fault or "matches the host's frame"))
                 matched = matched or fault is None
-            if not matched:
+                settled = picture == last_picture
+                last_picture = picture
+            if not matched and not settled:
                 time.sleep(1)
 
         for key in ("c", "d", "Return"):
