@@ -3,10 +3,11 @@
 
 Builds the .COM, runs it in DOSBox under Xvfb with its output redirected to a
 file inside DOS, types the keys at DOSBox's window with xdotool and takes a
-DOSBox screenshot (Ctrl+F5) once the fade-in is done. Then checks, against
-the host build run with a matching key script: the redirected text byte for
-byte (CR LF read as LF), the exit status (read back with `if errorlevel`),
-and the screenshot's pixels and palette, exactly.
+DOSBox screenshots (Ctrl+F5) of the finished fan and of the faded-in noise.
+Then checks, against the host build run with a matching key script: the
+redirected text byte for byte (CR LF read as LF), the exit status (read back
+with `if errorlevel`), the fan's pixels (its palette rotates every frame) and
+the noise picture's pixels and palette, exactly.
 
 Exit status: 0 passed, 1 failed, 77 skipped (DOSBox, Xvfb or xdotool
 missing).
@@ -27,12 +28,13 @@ SKIP = 77
 # The whole run stays well inside this; each step has its own bound too.
 TOTAL_SECONDS = 150
 
-# Keys: one for the intro, one typed ahead to end the colour cycling once
-# the fan is drawn, then three after the faded-in picture is seen: the
-# fade-out, the restore and the exit prompt. The last is Enter, code 13.
-HOST_KEYS = "a@0,b@0,c@600,d@600,enter@600"
+# Keys: one for the intro, one once the fan is drawn (it is done at frame
+# 321) to end the colour cycling, then three after the faded-in picture is
+# seen: the fade-out, the restore and the exit prompt. The last is Enter.
+HOST_KEYS = "a@0,b@400,c@700,d@700,enter@700"
+HOST_FAN_FRAME = 399
 # Two frames after the fade-in and before the next key: the same picture.
-HOST_SNAPSHOT_FRAMES = (500, 599)
+HOST_NOISE_FRAMES = (600, 699)
 EXPECTED_STATUS = 13
 
 
@@ -102,13 +104,15 @@ def ReadPng(path):
     return width, height, entries, bytes(pixels)
 
 
-def ComparePictures(expected, actual):
+def ComparePictures(expected, actual, with_palette=True):
     """None when equal, else a one-line account of the first differences."""
     ew, eh, epal, epix = expected
     aw, ah, apal, apix = actual
     if (ew, eh) != (aw, ah):
         return f"size {aw}x{ah}, expected {ew}x{eh}"
     faults = []
+    if not with_palette:
+        epal = apal = []
     if len(epal) != len(apal):
         faults.append(f"{len(apal)} palette entries, expected {len(epal)}")
     wrong_entries = [i for i in range(min(len(epal), len(apal))) if epal[i] != apal[i]]
@@ -141,16 +145,17 @@ def BuildCom(source, dos_build):
 
 
 def RunHost(program, work):
-    snapshots = [os.path.join(work, f"host-{frame}.png") for frame in HOST_SNAPSHOT_FRAMES]
+    frames = (HOST_FAN_FRAME,) + HOST_NOISE_FRAMES
+    snapshots = [os.path.join(work, f"host-{frame}.png") for frame in frames]
     command = [program, "--speed=max", "--display=none", "--keys=" + HOST_KEYS]
-    command += [f"--snapshot={frame}:{path}" for frame, path in zip(HOST_SNAPSHOT_FRAMES, snapshots)]
+    command += [f"--snapshot={frame}:{path}" for frame, path in zip(frames, snapshots)]
     result = Run(command, 60, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if result.stderr:
         raise Failure("host build: " + result.stderr.decode(errors="replace").strip())
-    pictures = [ReadPng(path) for path in snapshots]
-    if ComparePictures(pictures[0], pictures[1]):
-        raise Failure(f"host frames {HOST_SNAPSHOT_FRAMES} differ: the fade-in is not over by the first")
-    return result.stdout, result.returncode, pictures[0]
+    fan, *noise = [ReadPng(path) for path in snapshots]
+    if ComparePictures(noise[0], noise[1]):
+        raise Failure(f"host frames {HOST_NOISE_FRAMES} differ: the fade-in is not over by the first")
+    return result.stdout, result.returncode, fan, noise[0]
 
 
 def StartXvfb():
@@ -253,7 +258,39 @@ def NewCaptures(captures, seen):
     return sorted(name for name in os.listdir(captures) if name.endswith(".png") and name not in seen)
 
 
-def RunDosbox(work, com, expected_picture, deadline):
+def ShootUntil(display, window, captures, expected, with_palette, deadline):
+    """Screenshots until one matches `expected`, two in a row are the same
+    wrong picture, or time runs out. None on a match, else the last fault."""
+    seen = set(os.listdir(captures))
+    fault = "no screenshot was written"
+    last_picture = None
+    give_up = min(deadline - 30, time.monotonic() + 30)
+    while time.monotonic() < give_up:
+        Xdotool(display, "key", "--window", window, "ctrl+F5")
+        wait_until = time.monotonic() + 5
+        names = []
+        while not names and time.monotonic() < wait_until:
+            time.sleep(0.3)
+            names = NewCaptures(captures, seen)
+        for name in names:
+            seen.add(name)
+            time.sleep(0.3)  # let DOSBox finish writing it
+            picture = ReadPng(os.path.join(captures, name))
+            if not with_palette:
+                picture = picture[:2] + ([],) + picture[3:]
+            fault = ComparePictures(expected, picture, with_palette)
+            Log(f"screenshot {name}: " + (fault or "matches the host's frame" +
+                                         ("" if with_palette else " (pixels)")))
+            if fault is None:
+                return None
+            if picture == last_picture:
+                return fault
+            last_picture = picture
+        time.sleep(0.7)
+    return fault
+
+
+def RunDosbox(work, com, expected_fan, expected_noise, deadline):
     drive, captures, home, conf = WriteDosFiles(work, com)
     xvfb, display = StartXvfb()
     dosbox = None
@@ -271,35 +308,16 @@ def RunDosbox(work, com, expected_picture, deadline):
         window = windows[0].decode()
         time.sleep(1)
         Xdotool(display, "key", "--window", window, "a")
-        Xdotool(display, "key", "--window", window, "b")
 
-        # The fan takes at least 321 frames (4.6 s) and the fade-in 64; the
-        # picture then stays until the next key, so screenshots are taken
-        # until one shows it, or until two in a row show the same wrong one.
-        time.sleep(5.5)
-        seen = set()
-        fault = "no screenshot was written"
-        matched = settled = False
-        last_picture = None
-        shot_deadline = min(deadline - 40, time.monotonic() + 40)
-        while not matched and not settled and time.monotonic() < shot_deadline:
-            Xdotool(display, "key", "--window", window, "ctrl+F5")
-            wait_until = time.monotonic() + 5
-            names = []
-            while not names and time.monotonic() < wait_until:
-                time.sleep(0.3)
-                names = NewCaptures(captures, seen)
-            for name in names:
-                seen.add(name)
-                time.sleep(0.3)  # let DOSBox finish writing it
-                picture = ReadPng(os.path.join(captures, name))
-                fault = ComparePictures(expected_picture, picture)
-                Log(f"screenshot {name}: " + (fault or "matches the host's frame"))
-                matched = matched or fault is None
-                settled = picture == last_picture
-                last_picture = picture
-            if not matched and not settled:
-                time.sleep(1)
+        # The fan takes at least 321 frames (4.6 s); its pixels then stay
+        # while the colours cycle.
+        time.sleep(4.5)
+        fan_fault = ShootUntil(display, window, captures, expected_fan, False, deadline)
+        Xdotool(display, "key", "--window", window, "b")
+        # Blackout, noise and the 64 frames of the fade-in; the picture then
+        # stays until the next key.
+        time.sleep(1)
+        noise_fault = ShootUntil(display, window, captures, expected_noise, True, deadline)
 
         for key in ("c", "d", "Return"):
             Xdotool(display, "key", "--window", window, key)
@@ -318,7 +336,7 @@ def RunDosbox(work, com, expected_picture, deadline):
         if not status_text.isdigit():
             raise Failure(f"RC.TXT holds {status_text!r}, not an exit status")
         status = int(status_text)
-        return text, status, None if matched else fault
+        return text, status, fan_fault, noise_fault
     finally:
         Stop(dosbox)
         Stop(xvfb)
@@ -341,14 +359,16 @@ def main():
         if missing:
             Log("SKIP: not installed: " + ", ".join(missing))
             return SKIP
-        host_text, host_status, host_picture = RunHost(args.host, work)
+        host_text, host_status, host_fan, host_noise = RunHost(args.host, work)
         if host_status != EXPECTED_STATUS:
             raise Failure(f"the host build exited with {host_status}, expected {EXPECTED_STATUS}")
-        dos_text, dos_status, picture_fault = RunDosbox(work, com, host_picture, deadline)
+        dos_text, dos_status, fan_fault, noise_fault = RunDosbox(work, com, host_fan, host_noise, deadline)
 
         faults = []
-        if picture_fault:
-            faults.append("screenshot: " + picture_fault)
+        if fan_fault:
+            faults.append("fan: " + fan_fault)
+        if noise_fault:
+            faults.append("noise: " + noise_fault)
         if b"\n" in dos_text.replace(b"\r\n", b""):
             faults.append("text: an LF without CR before it")
         if dos_text.replace(b"\r\n", b"\n") != host_text:
