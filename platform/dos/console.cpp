@@ -24,6 +24,14 @@ void WriteHandle1(const char* data, uint16_t count) {
                : "cc", "memory");
 }
 
+uint8_t BiosDataByte(uint16_t offset) {
+  uint8_t value;
+  asm volatile("pushw %%es\n\tpushw %w2\n\tpopw %%es\n\tmovb %%es:(%%bx), %0\n\tpopw %%es"
+               : "=q"(value)
+               : "b"(offset), "r"(static_cast<uint16_t>(0x0040)));
+  return value;
+}
+
 void Put(char c) {
   if (g_used == kBufferBytes) dos::ConsoleFlush();
   g_buffer[g_used++] = c;
@@ -62,18 +70,23 @@ void ConsoleFlush() {
 }  // namespace dos
 
 void ConsoleClear() {
-  // Scroll the whole 80x25 window up (AL = 0 blanks it) with grey on black,
-  // then the cursor to row 0, column 0 of page 0.
+  // The text screen's size and page as the BIOS keeps them: columns at
+  // 0040:004Ah, the last row at 0040:0084h, the shown page at 0040:0062h.
+  const uint8_t columns = BiosDataByte(0x4A);
+  const uint8_t last_row = BiosDataByte(0x84);
+  const uint8_t page = BiosDataByte(0x62);
+  // Scroll the whole window up (AL = 0 blanks it) with grey on black, then
+  // the cursor to row 0, column 0 of the shown page.
   uint16_t ax = 0x0600;
   uint16_t bx = 0x0700;
   uint16_t cx = 0x0000;
-  uint16_t dx = 0x184F;
+  uint16_t dx = static_cast<uint16_t>(last_row << 8 | static_cast<uint8_t>(columns - 1));
   asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
                :
                : "esi", "edi", "cc", "memory");
   ax = 0x0200;
-  bx = 0x0000;
+  bx = static_cast<uint16_t>(page << 8);
   dx = 0x0000;
   asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                : "+a"(ax), "+b"(bx), "+d"(dx)

@@ -56,8 +56,7 @@ void RuntimeMove(void* target, const void* source, size_t count) { memmove(targe
 
 void RuntimeFill(void* target, uint8_t value, size_t count) { memset(target, value, count); }
 
-extern "C" {
-
+// C linkage from their declarations in dos.h.
 void* memcpy(void* target, const void* source, size_t count) {
   CopyUp(static_cast<uint8_t*>(target), static_cast<const uint8_t*>(source), count);
   return target;
@@ -79,6 +78,4 @@ void* memmove(void* target, const void* source, size_t count) {
 void* memset(void* target, int value, size_t count) {
   FillBytes(static_cast<uint8_t*>(target), static_cast<uint8_t>(value), count);
   return target;
-}
-
 }
