@@ -20,6 +20,8 @@ Adapter g_adapter;
 
 namespace {
 
+PortTrace g_trace = nullptr;
+
 constexpr uint16_t kPelMask = 0x3C6;
 constexpr uint16_t kDacReadIndex = 0x3C7;
 constexpr uint16_t kDacWriteIndex = 0x3C8;
@@ -55,26 +57,37 @@ void AdapterReset() {
   g_adapter.mode = 0x03;
 }
 
+void AdapterSetTrace(PortTrace trace) { g_trace = trace; }
+
 uint8_t AdapterIn(uint16_t port) {
   Adapter& a = g_adapter;
+  uint8_t value = 0xFF;
   switch (port) {
     case kPelMask:
-      return a.pel_mask;
+      value = a.pel_mask;
+      break;
     case kDacReadIndex:
-      return a.dac_state;
+      value = a.dac_state;
+      break;
     case kDacWriteIndex:
-      return a.write_index;
+      value = a.write_index;
+      break;
     case kDacData:
-      return ReadDacData();
+      value = ReadDacData();
+      break;
     case kInputStatus1:
-      return ClockPollInputStatus();
+      value = ClockPollInputStatus();
+      break;
     default:
-      return 0xFF;
+      break;
   }
+  if (g_trace) g_trace(false, port, value);
+  return value;
 }
 
 void AdapterOut(uint16_t port, uint8_t value) {
   Adapter& a = g_adapter;
+  if (g_trace) g_trace(true, port, value);
   switch (port) {
     case kPelMask:
       a.pel_mask = value;

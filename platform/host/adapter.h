@@ -36,6 +36,11 @@ void AdapterReset();
 uint8_t AdapterIn(uint16_t port);
 void AdapterOut(uint16_t port, uint8_t value);
 
+// Sees every port access the program makes, with the value written or read;
+// null for none. For tests that check the order of accesses.
+using PortTrace = void (*)(bool write, uint16_t port, uint8_t value);
+void AdapterSetTrace(PortTrace trace);
+
 // Input Status 1 at a moment of the frame, `dot` dots into it (0 is the first
 // dot of display line 0): bit 3 during the two retrace lines, bit 0 from line
 // 400 to the end of the frame.
