@@ -1,0 +1,412 @@
+// --record end to end: the program is run at maximum speed, its recording is
+// decoded with libwebp's demuxer and giflib, and every frame is compared with
+// --snapshot pictures of the same run, which take a separate path out of the
+// adapter. Also the refusals, a write failure, the early ends, and a pause
+// in real time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <math.h>
+#include <png.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef PALETTE_DEMO_HAVE_GIF
+#include <gif_lib.h>
+#endif
+#ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
+#include <webp/demux.h>
+#endif
+
+#include "platform/host/adapter.h"
+#include "platform/host/clock.h"
+#include "platform/host/recorder.h"
+
+namespace {
+
+using Picture = std::vector<uint8_t>;  // 320x200 RGB
+
+constexpr int kPictureRgbBytes = 320 * 200 * 3;
+
+// The whole demo: the intro key at frame 0 switches to mode 13h in frame 0;
+// d@700 ends the fade-out wait, and the palette restore waits one retrace, so
+// text mode is set in frame 701. Frames 0..700 are the graphics part.
+const char kScript[] = "--keys=a,b@400,c@600,d@700,enter@800";
+constexpr int64_t kGraphicsFrames = 701;
+
+int64_t FrameStartMs(int64_t frame) { return llround(static_cast<double>(frame) * 1000.0 / host::kRefreshHz); }
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/palette-record-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    dir_ = folder;
+  }
+  void TearDown() override {
+    const std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Runs the program with `args`; `file_limit_bytes` >= 0 caps the size of
+  // any file it writes, as a full disk would.
+  Outcome RunProgram(const std::vector<std::string>& args, long file_limit_bytes = -1) {
+    const std::string err_path = Path("stderr.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int out = open("/dev/null", O_WRONLY);
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(err, 2);
+      if (file_limit_bytes >= 0) {
+        const rlimit limit = {static_cast<rlim_t>(file_limit_bytes), static_cast<rlim_t>(file_limit_bytes)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG instead
+      }
+      alarm(120);  // never hang the test run
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(PALETTE_DEMO_PROGRAM));
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    Outcome run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.err = ReadFile(err_path);
+    return run;
+  }
+
+  // Runs the demo recording to `name`, with a snapshot of every frame below
+  // `snapshot_frames`; returns the snapshots as RGB.
+  std::vector<Picture> RecordWithSnapshots(const std::string& name, const char* script, int64_t snapshot_frames,
+                                           int expected_status) {
+    std::vector<std::string> args = {"--speed=max", "--display=none", script, "--record=" + Path(name)};
+    for (int64_t frame = 0; frame < snapshot_frames; ++frame) {
+      args.push_back("--snapshot=" + std::to_string(frame) + ":" + Path("f" + std::to_string(frame) + ".png"));
+    }
+    const Outcome run = RunProgram(args);
+    EXPECT_EQ(run.status, expected_status) << run.err;
+    std::vector<Picture> pictures;
+    for (int64_t frame = 0; frame < snapshot_frames; ++frame) {
+      pictures.push_back(ReadPng(Path("f" + std::to_string(frame) + ".png")));
+    }
+    return pictures;
+  }
+
+  static Picture ReadPng(const std::string& path) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    Picture rgb;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+    return rgb;
+  }
+
+  std::string dir_;
+};
+
+// A decoded animation: each picture with the time it ends at.
+struct Frame {
+  Picture rgb;
+  int64_t end_ms;
+};
+
+#ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
+std::vector<Frame> DecodeWebp(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  WebPAnimDecoderOptions options;
+  WebPAnimDecoderOptionsInit(&options);
+  options.color_mode = MODE_RGBA;
+  std::vector<Frame> frames;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  if (!decoder) return frames;
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  EXPECT_EQ(info.canvas_width, 320u);
+  EXPECT_EQ(info.canvas_height, 200u);
+  uint8_t* rgba;
+  int end_ms;
+  while (WebPAnimDecoderGetNext(decoder, &rgba, &end_ms)) {
+    Frame frame{Picture(kPictureRgbBytes), end_ms};
+    for (int i = 0; i < 320 * 200; ++i) {
+      for (int c = 0; c < 3; ++c) frame.rgb[i * 3 + c] = rgba[i * 4 + c];
+    }
+    frames.push_back(std::move(frame));
+  }
+  WebPAnimDecoderDelete(decoder);
+  return frames;
+}
+#endif
+
+#ifdef PALETTE_DEMO_HAVE_GIF
+// Every image is a full 320x200 picture with its own colour table.
+std::vector<Frame> DecodeGif(const std::string& path, std::vector<int>* delays_cs) {
+  std::vector<Frame> frames;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (!gif) return frames;
+  if (DGifSlurp(gif) == GIF_OK) {
+    int64_t end_ms = 0;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& image = gif->SavedImages[i];
+      EXPECT_EQ(image.ImageDesc.Width, 320);
+      EXPECT_EQ(image.ImageDesc.Height, 200);
+      const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+      if (!map || image.ImageDesc.Width != 320 || image.ImageDesc.Height != 200) break;
+      GraphicsControlBlock control;
+      DGifSavedExtensionToGCB(gif, i, &control);
+      delays_cs->push_back(control.DelayTime);
+      end_ms += control.DelayTime * 10;
+      Frame frame{Picture(kPictureRgbBytes), end_ms};
+      for (int p = 0; p < 320 * 200; ++p) {
+        const GifColorType& colour = map->Colors[image.RasterBits[p]];
+        frame.rgb[p * 3] = colour.Red;
+        frame.rgb[p * 3 + 1] = colour.Green;
+        frame.rgb[p * 3 + 2] = colour.Blue;
+      }
+      frames.push_back(std::move(frame));
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return frames;
+}
+#endif
+
+// The decoded picture shown at `ms`.
+const Frame* FrameAt(const std::vector<Frame>& frames, double ms) {
+  for (const Frame& frame : frames) {
+    if (ms < frame.end_ms) return &frame;
+  }
+  return nullptr;
+}
+
+size_t Runs(const std::vector<Picture>& pictures) {
+  size_t runs = 0;
+  for (size_t i = 0; i < pictures.size(); ++i) runs += i == 0 || pictures[i] != pictures[i - 1];
+  return runs;
+}
+
+TEST_F(Recording, WebpHoldsEveryFrameAt70Hz) {
+#ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
+  GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
+#else
+  const std::vector<Picture> shown = RecordWithSnapshots("demo.webp", kScript, kGraphicsFrames, 13);
+  ASSERT_FALSE(Exists(Path("demo.webp.part")));
+  const std::vector<Frame> frames = DecodeWebp(Path("demo.webp"));
+  ASSERT_FALSE(frames.empty());
+
+  // Equal neighbours are merged, so there are as many frames as runs of them.
+  EXPECT_EQ(frames.size(), Runs(shown));
+  EXPECT_EQ(frames.back().end_ms, FrameStartMs(kGraphicsFrames));
+  for (const Frame& frame : frames) {
+    // Every boundary lies on the 70 Hz grid: no rounding error piles up.
+    const int64_t frame_number = llround(static_cast<double>(frame.end_ms) * host::kRefreshHz / 1000.0);
+    EXPECT_EQ(FrameStartMs(frame_number), frame.end_ms);
+  }
+  for (int64_t n = 0; n < kGraphicsFrames; ++n) {
+    const Frame* frame = FrameAt(frames, static_cast<double>(FrameStartMs(n)));
+    ASSERT_NE(frame, nullptr) << "frame " << n;
+    ASSERT_EQ(frame->rgb, shown[n]) << "frame " << n;
+  }
+#endif
+}
+
+TEST_F(Recording, GifShowsTheFrameCurrentAtEach20MsTick) {
+#ifndef PALETTE_DEMO_HAVE_GIF
+  GTEST_SKIP() << "GIF recording is not built in";
+#else
+  const std::vector<Picture> shown = RecordWithSnapshots("demo.gif", kScript, kGraphicsFrames, 13);
+  ASSERT_FALSE(Exists(Path("demo.gif.part")));
+  std::vector<int> delays_cs;
+  const std::vector<Frame> frames = DecodeGif(Path("demo.gif"), &delays_cs);
+  ASSERT_FALSE(frames.empty());
+
+  for (int delay : delays_cs) EXPECT_TRUE(delay >= 2 && delay % 2 == 0) << delay;
+  const int64_t end_ms = FrameStartMs(kGraphicsFrames);
+  const int64_t ticks = (end_ms + 19) / 20;
+  EXPECT_EQ(frames.back().end_ms, ticks * 20);
+  for (int64_t tick = 0; tick < ticks; ++tick) {
+    int64_t n = 0;
+    while (n + 1 < kGraphicsFrames && FrameStartMs(n + 1) <= tick * 20) ++n;
+    const Frame* frame = FrameAt(frames, static_cast<double>(tick * 20));
+    ASSERT_NE(frame, nullptr) << "tick " << tick;
+    ASSERT_EQ(frame->rgb, shown[n]) << "tick " << tick << ", frame " << n;
+  }
+#endif
+}
+
+// Refused before anything is shown: one line naming the fault, status 64,
+// no file left behind.
+TEST_F(Recording, RefusesBadTargetsBeforeTheDemoStarts) {
+  mkdir(Path("folder.gif").c_str(), 0755);
+  struct Case {
+    std::string target;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {Path("demo.png"), "must end in .webp or .gif"},
+      {Path("demo"), "must end in .webp or .gif"},
+      {Path("demo.webp.txt"), "must end in .webp or .gif"},
+      {Path("missing/demo.gif"), "cannot write"},
+      {Path("folder.gif"), "is a folder"},
+  };
+#ifndef PALETTE_DEMO_HAVE_WEBP
+  cases.push_back({Path("demo.webp"), "not built into this program"});
+#endif
+#ifndef PALETTE_DEMO_HAVE_GIF
+  cases.push_back({Path("demo.gif"), "not built into this program"});
+#endif
+  for (const Case& c : cases) {
+    const Outcome run = RunProgram({"--speed=max", "--display=none", kScript, "--record=" + c.target});
+    EXPECT_EQ(run.status, 64) << c.target;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.target << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(Exists(c.target + ".part")) << c.target;
+  }
+  EXPECT_FALSE(Exists(Path("demo.png")));
+}
+
+std::vector<std::string> BuiltFormats() {
+  std::vector<std::string> formats;
+#ifdef PALETTE_DEMO_HAVE_WEBP
+  formats.push_back("webp");
+#endif
+#ifdef PALETTE_DEMO_HAVE_GIF
+  formats.push_back("gif");
+#endif
+  return formats;
+}
+
+// A full disk, as a file size limit: the program ends with a message and
+// status 74, and nothing is left that looks like a recording.
+TEST_F(Recording, WriteFailureLeavesNoFile) {
+  if (BuiltFormats().empty()) GTEST_SKIP() << "no recording format is built in";
+  for (const std::string& format : BuiltFormats()) {
+    const std::string target = Path("demo." + format);
+    const Outcome run = RunProgram({"--speed=max", "--display=none", kScript, "--record=" + target}, 200000);
+    EXPECT_EQ(run.status, 74) << format;
+    EXPECT_NE(run.err.find("cannot write " + target), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(target)) << format;
+    EXPECT_FALSE(Exists(target + ".part")) << format;
+  }
+}
+
+// Ending inside the graphics part completes the file with the frames that
+// ended: the keys running out at the wait after the fade-in (the clock stands
+// in frame 465), and the break key found at frame 400 while the colours cycle.
+TEST_F(Recording, EarlyEndKeepsWhatWasShown) {
+  if (BuiltFormats().empty()) GTEST_SKIP() << "no recording format is built in";
+  struct Case {
+    const char* script;
+    int status;
+    int64_t end_frame;  // the first frame that never ended
+  };
+  const Case cases[] = {{"--keys=a,b@400", 66, 465}, {"--keys=a,ctrl-c@400", 130, 400}};
+  for (const std::string& format : BuiltFormats()) {
+    for (const Case& c : cases) {
+      const std::string target = Path("early." + format);
+      const std::string last = Path("last.png");
+      const Outcome run = RunProgram({"--speed=max", "--display=none", c.script, "--record=" + target,
+                                  "--snapshot=" + std::to_string(c.end_frame - 1) + ":" + last});
+      EXPECT_EQ(run.status, c.status) << c.script << ": " << run.err;
+      ASSERT_TRUE(Exists(target)) << c.script;
+      EXPECT_FALSE(Exists(target + ".part"));
+      std::vector<Frame> frames;
+      int64_t end_ms = FrameStartMs(c.end_frame);
+      if (format == "gif") {
+#ifdef PALETTE_DEMO_HAVE_GIF
+        std::vector<int> delays_cs;
+        frames = DecodeGif(target, &delays_cs);
+        end_ms = (end_ms + 19) / 20 * 20;
+#endif
+      } else {
+#ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
+        frames = DecodeWebp(target);
+#else
+        continue;  // no demuxer to read it with
+#endif
+      }
+      ASSERT_FALSE(frames.empty()) << format << " " << c.script;
+      EXPECT_EQ(frames.back().end_ms, end_ms) << format << " " << c.script;
+      EXPECT_EQ(frames.back().rgb, ReadPng(last)) << format << " " << c.script;
+      unlink(target.c_str());
+    }
+  }
+}
+
+// In real time a pause shows as a longer frame: the recording is what the
+// user saw. The clock is driven directly, in a picture that never changes.
+TEST(RecordingRealTime, PauseLengthensTheFrameShown) {
+#ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
+  GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
+#else
+  char folder[] = "/tmp/palette-record-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string target = std::string(folder) + "/pause.webp";
+  std::string error;
+  host::AdapterReset();
+  ASSERT_TRUE(host::RecorderOpen(target, error)) << error;
+  host::ClockStart(host::Pace::kRealTime);
+  host::g_adapter.mode = 0x13;
+  host::g_adapter.dac[1][0] = 63;
+  host::g_adapter.dac[2][1] = 63;
+  host::ClockWaitUntil(host::RetraceStart(3));
+  host::g_adapter.vram[0] = 1;  // frames 3-5 differ from 0-2
+  ++host::g_adapter.vram_generation;
+  host::ClockWaitUntil(host::RetraceStart(3) + 1000);
+  host::ClockPause();
+  usleep(300 * 1000);
+  host::ClockResume();
+  host::ClockWaitUntil(host::RetraceStart(6));
+  host::g_adapter.vram[0] = 2;  // and frames 6-7 from those
+  ++host::g_adapter.vram_generation;
+  host::ClockWaitUntil(host::RetraceStart(8));
+  host::RecorderClose();
+  host::ClockClearFrameEndHooks();
+
+  const std::vector<Frame> frames = DecodeWebp(target);
+  ASSERT_EQ(frames.size(), 3u);
+  // Frames 0-2 before the pause are on the 70 Hz grid; the paused host time
+  // (at least 300 ms) is in the frames after it.
+  EXPECT_EQ(frames[0].end_ms, FrameStartMs(3));
+  const int64_t paused_ms = frames.back().end_ms - FrameStartMs(8);
+  EXPECT_GE(paused_ms, 299);
+  EXPECT_LT(paused_ms, 5000);
+  unlink(target.c_str());
+  rmdir(folder);
+#endif
+}
+
+}  // namespace
