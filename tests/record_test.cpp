@@ -16,8 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +29,7 @@
 #include "platform/host/adapter.h"
 #include "platform/host/clock.h"
 #include "platform/host/recorder.h"
+#include "tests/run_program.h"
 
 namespace {
 
@@ -46,26 +45,42 @@ constexpr int64_t kGraphicsFrames = 701;
 
 int64_t FrameStartMs(int64_t frame) { return llround(static_cast<double>(frame) * 1000.0 / host::kRefreshHz); }
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The program with every file it writes capped at `limit_bytes`, as a full
+// disk would stop it: writes past the cap fail with EFBIG.
+int RunWithFileLimit(const std::vector<std::string>& args, long limit_bytes, std::string& err) {
+  char err_path[] = "/tmp/palette-record-err-XXXXXX";
+  const int err_fd = mkstemp(err_path);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open("/dev/null", O_WRONLY);
+    dup2(out, 1);
+    dup2(err_fd, 2);
+    const rlimit limit = {static_cast<rlim_t>(limit_bytes), static_cast<rlim_t>(limit_bytes)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+    alarm(60);  // never hang the test run
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv = {const_cast<char*>(PALETTE_DEMO_PROGRAM)};
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(err_fd);
+  err = ReadFile(err_path);
+  unlink(err_path);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 class Recording : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/palette-record-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    dir_ = folder;
+    dir_ = MakeTempFolder();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     const std::string command = "rm -rf '" + dir_ + "'";
@@ -73,37 +88,6 @@ class Recording : public ::testing::Test {
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  // Runs the program with `args`; `file_limit_bytes` >= 0 caps the size of
-  // any file it writes, as a full disk would.
-  Outcome RunProgram(const std::vector<std::string>& args, long file_limit_bytes = -1) {
-    const std::string err_path = Path("stderr.txt");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int out = open("/dev/null", O_WRONLY);
-      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      if (file_limit_bytes >= 0) {
-        const rlimit limit = {static_cast<rlim_t>(file_limit_bytes), static_cast<rlim_t>(file_limit_bytes)};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG instead
-      }
-      alarm(120);  // never hang the test run
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(PALETTE_DEMO_PROGRAM));
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    Outcome run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.err = ReadFile(err_path);
-    return run;
-  }
 
   // Runs the demo recording to `name`, with a snapshot of every frame below
   // `snapshot_frames`; returns the snapshots as RGB.
@@ -113,7 +97,7 @@ class Recording : public ::testing::Test {
     for (int64_t frame = 0; frame < snapshot_frames; ++frame) {
       args.push_back("--snapshot=" + std::to_string(frame) + ":" + Path("f" + std::to_string(frame) + ".png"));
     }
-    const Outcome run = RunProgram(args);
+    const ProgramRun run = RunProgram(args, "", 60);
     EXPECT_EQ(run.status, expected_status) << run.err;
     std::vector<Picture> pictures;
     for (int64_t frame = 0; frame < snapshot_frames; ++frame) {
@@ -289,7 +273,7 @@ TEST_F(Recording, RefusesBadTargetsBeforeTheDemoStarts) {
   cases.push_back({Path("demo.gif"), "not built into this program"});
 #endif
   for (const Case& c : cases) {
-    const Outcome run = RunProgram({"--speed=max", "--display=none", kScript, "--record=" + c.target});
+    const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript, "--record=" + c.target});
     EXPECT_EQ(run.status, 64) << c.target;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.target << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -315,9 +299,10 @@ TEST_F(Recording, WriteFailureLeavesNoFile) {
   if (BuiltFormats().empty()) GTEST_SKIP() << "no recording format is built in";
   for (const std::string& format : BuiltFormats()) {
     const std::string target = Path("demo." + format);
-    const Outcome run = RunProgram({"--speed=max", "--display=none", kScript, "--record=" + target}, 200000);
-    EXPECT_EQ(run.status, 74) << format;
-    EXPECT_NE(run.err.find("cannot write " + target), std::string::npos) << run.err;
+    std::string err;
+    const int status = RunWithFileLimit({"--speed=max", "--display=none", kScript, "--record=" + target}, 200000, err);
+    EXPECT_EQ(status, 74) << format;
+    EXPECT_NE(err.find("cannot write " + target), std::string::npos) << err;
     EXPECT_FALSE(Exists(target)) << format;
     EXPECT_FALSE(Exists(target + ".part")) << format;
   }
@@ -338,7 +323,7 @@ TEST_F(Recording, EarlyEndKeepsWhatWasShown) {
     for (const Case& c : cases) {
       const std::string target = Path("early." + format);
       const std::string last = Path("last.png");
-      const Outcome run = RunProgram({"--speed=max", "--display=none", c.script, "--record=" + target,
+      const ProgramRun run = RunProgram({"--speed=max", "--display=none", c.script, "--record=" + target,
                                   "--snapshot=" + std::to_string(c.end_frame - 1) + ":" + last});
       EXPECT_EQ(run.status, c.status) << c.script << ": " << run.err;
       ASSERT_TRUE(Exists(target)) << c.script;
@@ -372,9 +357,9 @@ TEST(RecordingRealTime, PauseLengthensTheFrameShown) {
 #ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
   GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
 #else
-  char folder[] = "/tmp/palette-record-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string target = std::string(folder) + "/pause.webp";
+  const std::string folder = MakeTempFolder();
+  ASSERT_FALSE(folder.empty());
+  const std::string target = folder + "/pause.webp";
   std::string error;
   host::AdapterReset();
   ASSERT_TRUE(host::RecorderOpen(target, error)) << error;
@@ -405,7 +390,7 @@ TEST(RecordingRealTime, PauseLengthensTheFrameShown) {
   EXPECT_GE(paused_ms, 299);
   EXPECT_LT(paused_ms, 5000);
   unlink(target.c_str());
-  rmdir(folder);
+  rmdir(folder.c_str());
 #endif
 }
 
