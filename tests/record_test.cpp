@@ -265,6 +265,7 @@ TEST_F(Recording, RefusesBadTargetsBeforeTheDemoStarts) {
       {Path("demo.webp.txt"), "must end in .webp or .gif"},
       {Path("missing/demo.gif"), "cannot write"},
       {Path("folder.gif"), "is a folder"},
+      {"500-400:" + Path("demo.gif"), "the last comes before the first"},
   };
 #ifndef PALETTE_DEMO_HAVE_WEBP
   cases.push_back({Path("demo.webp"), "not built into this program"});
@@ -351,6 +352,25 @@ TEST_F(Recording, EarlyEndKeepsWhatWasShown) {
   }
 }
 
+// A frame range records just those frames, timed from the first of them,
+// and the file is complete as soon as the last has ended.
+TEST_F(Recording, FrameRangeRecordsJustThoseFrames) {
+#ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
+  GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
+#else
+  const std::string target = Path("range.webp");
+  const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript, "--record=300-449:" + target,
+                                     "--snapshot=300:" + Path("first.png"), "--snapshot=449:" + Path("last.png")},
+                                    "", 60);
+  EXPECT_EQ(run.status, 13) << run.err;
+  const std::vector<Frame> frames = DecodeWebp(target);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back().end_ms, FrameStartMs(150));
+  EXPECT_EQ(frames.front().rgb, ReadPng(Path("first.png")));
+  EXPECT_EQ(frames.back().rgb, ReadPng(Path("last.png")));
+#endif
+}
+
 // In real time a pause shows as a longer frame: the recording is what the
 // user saw. The clock is driven directly, in a picture that never changes.
 TEST(RecordingRealTime, PauseLengthensTheFrameShown) {
@@ -362,7 +382,7 @@ TEST(RecordingRealTime, PauseLengthensTheFrameShown) {
   const std::string target = folder + "/pause.webp";
   std::string error;
   host::AdapterReset();
-  ASSERT_TRUE(host::RecorderOpen(target, error)) << error;
+  ASSERT_TRUE(host::RecorderOpen(target, 0, -1, error)) << error;
   host::ClockStart(host::Pace::kRealTime);
   host::g_adapter.mode = 0x13;
   host::g_adapter.dac[1][0] = 63;

@@ -57,6 +57,41 @@ bool ParseSnapshot(const std::string& value, Options& options, std::string& erro
   return true;
 }
 
+bool ParseFrameNumber(const std::string& text, int64_t& frame) {
+  bool digits = !text.empty() && text.size() <= 12;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (digits) frame = strtoll(text.c_str(), nullptr, 10);
+  return digits;
+}
+
+// [FIRST-[LAST]:]FILE
+bool ParseRecord(const std::string& value, Options& options, std::string& error) {
+  const size_t colon = value.find(':');
+  const size_t dash = value.find('-');
+  std::string path = value;
+  if (colon != std::string::npos && dash < colon) {
+    const std::string first = value.substr(0, dash);
+    const std::string last = value.substr(dash + 1, colon - dash - 1);
+    if (ParseFrameNumber(first, options.record_first_frame) &&
+        (last.empty() || ParseFrameNumber(last, options.record_last_frame))) {
+      if (!last.empty() && options.record_last_frame < options.record_first_frame) {
+        error = "--record: frames " + first + "-" + last + ": the last comes before the first";
+        return false;
+      }
+      path = value.substr(colon + 1);
+    } else {
+      options.record_first_frame = 0;
+      options.record_last_frame = -1;
+    }
+  }
+  if (path.empty()) {
+    error = "--record needs a file name";
+    return false;
+  }
+  options.record = path;
+  return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -101,11 +136,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
         error = "--record is given more than once";
         return false;
       }
-      if (value.empty()) {
-        error = "--record needs a file name";
-        return false;
-      }
-      options.record = value;
+      if (!ParseRecord(value, options, error)) return false;
     } else {
       error = "unknown option '" + Printable(arg) + "' (try --help)";
       return false;
@@ -126,7 +157,8 @@ std::string UsageText() {
          "                         character, a name (enter esc space tab backspace\n"
          "                         comma at ctrl-c f1..f10 up down left right) or #N\n"
          "  --snapshot=FRAME:FILE.png  save frame FRAME as an indexed PNG (repeatable)\n"
-         "  --record=FILE          record the graphics part as FILE.webp or FILE.gif\n"
+         "  --record=[FIRST-LAST:]FILE  record the graphics part, or its frames FIRST\n"
+         "                         to LAST, as FILE.webp or FILE.gif\n"
          "  --help                 show this help and exit\n"
          "  --version              show the version and exit\n"
          "\n"

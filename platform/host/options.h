@@ -24,7 +24,9 @@ struct Options {
   bool have_keys = false;
   std::vector<ScriptKey> keys;
   std::vector<SnapshotRequest> snapshots;
-  std::string record;
+  std::string record;             // the file; empty for no recording
+  int64_t record_first_frame = 0;  // frames outside these are not recorded
+  int64_t record_last_frame = -1;  // -1: to the end of the graphics part
   bool help = false;
   bool version = false;
 };

@@ -3,7 +3,7 @@
 //
 // The recorder watches every frame end. A frame belongs to the graphics part
 // when the adapter is in mode 13h as the clock leaves it, the same moment a
-// snapshot sees. Frame n starts at (n - first) / 70.0863 Hz, rounded to the
+// snapshot sees; a frame range given with the file narrows it further. Frame n starts at (n - first) / 70.0863 Hz, rounded to the
 // millisecond from the first graphics frame, so rounding never accumulates;
 // in real time the host time the clock spent paused is added, so a pause
 // shows as a longer frame. A frame equal to the one before only lengthens it.
@@ -19,11 +19,13 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host/adapter.h"
 #include "platform/host/clock.h"
+#include "platform/host/keys.h"
 #include "platform/host/record_format.h"
 #include "platform/host/session.h"
 
@@ -46,6 +48,8 @@ struct RecorderState {
   std::string path;
   std::string temporary;
   FILE* file = nullptr;
+  int64_t wanted_first_frame = 0;
+  int64_t wanted_last_frame = -1;
   int64_t first_frame = 0;
   int64_t last_frame = 0;        // the last graphics frame that ended
   int64_t pause_base_ns = 0;     // where the clock's start stood before the graphics part
@@ -60,10 +64,14 @@ struct RecorderState {
 
 RecorderState g_recorder;
 
+// Whether `text` ends in `suffix`, in any case.
 bool EndsWith(const std::string& text, const char* suffix) {
   const size_t length = strlen(suffix);
-  return text.size() > length && text.compare(text.size() - length, length, suffix) == 0;
+  return text.size() > length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
 }
+
+// A file name fit for a one-line message.
+std::string Shown(const std::string& path) { return Printable(path, 200); }
 
 // Host time by which pauses have moved the clock's start, real time only.
 int64_t ClockStartNanos() { return ClockIsMax() ? 0 : HostNanosAtDot(0); }
@@ -84,7 +92,7 @@ void Discard() {
 
 [[noreturn]] void Fail(const std::string& why) {
   Discard();
-  const std::string message = "--record: cannot write " + g_recorder.path + ": " + why;
+  const std::string message = "--record: cannot write " + Shown(g_recorder.path) + ": " + why;
   HostExit(kExitIoError, message.c_str());
 }
 
@@ -128,7 +136,7 @@ void Capture(int64_t frame, int64_t pause_ns) {
 
 void FrameEnded(int64_t frame) {
   if (g_recorder.stage != Stage::kWaiting && g_recorder.stage != Stage::kRecording) return;
-  const bool graphics = g_adapter.mode == 0x13;
+  const bool graphics = g_adapter.mode == 0x13 && frame >= g_recorder.wanted_first_frame;
   if (g_recorder.stage == Stage::kWaiting) {
     if (!graphics || !g_recorder.have_pause_base) {
       g_recorder.pause_base_ns = ClockStartNanos();
@@ -148,38 +156,41 @@ void FrameEnded(int64_t frame) {
   // Pauses during this frame lengthen it and move every later start.
   g_recorder.pause_ns = ClockStartNanos() - g_recorder.pause_base_ns;
   g_recorder.last_frame = frame;
+  if (frame == g_recorder.wanted_last_frame) Finish(frame + 1);
 }
 
 }  // namespace
 
-bool RecorderOpen(const std::string& path, std::string& error) {
+bool RecorderOpen(const std::string& path, int64_t first_frame, int64_t last_frame, std::string& error) {
   const RecordFormat* format = nullptr;
   if (EndsWith(path, ".webp")) {
     format = WebpFormat();
-    if (!format) error = "--record: " + path + ": WebP recording is not built into this program (it needs libwebp)";
+    if (!format) error = "--record: " + Shown(path) + ": WebP recording is not built into this program (it needs libwebp)";
   } else if (EndsWith(path, ".gif")) {
     format = GifFormat();
-    if (!format) error = "--record: " + path + ": GIF recording is not built into this program (it needs giflib)";
+    if (!format) error = "--record: " + Shown(path) + ": GIF recording is not built into this program (it needs giflib)";
   } else {
-    error = "--record: " + path + ": the file name must end in .webp or .gif";
+    error = "--record: " + Shown(path) + ": the file name must end in .webp or .gif";
   }
   if (!format) return false;
 
   struct stat status;
   if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    error = "--record: " + path + " is a folder";
+    error = "--record: " + Shown(path) + " is a folder";
     return false;
   }
   g_recorder = RecorderState();
   g_recorder.path = path;
+  g_recorder.wanted_first_frame = first_frame;
+  g_recorder.wanted_last_frame = last_frame;
   g_recorder.temporary = path + ".part";
   g_recorder.file = fopen(g_recorder.temporary.c_str(), "wb");
   if (!g_recorder.file) {
-    error = "--record: cannot write " + path + ": " + strerror(errno);
+    error = "--record: cannot write " + Shown(path) + ": " + strerror(errno);
     return false;
   }
   if (!format->begin(g_recorder.file, error)) {
-    error = "--record: " + path + ": " + error;
+    error = "--record: " + Shown(path) + ": " + error;
     fclose(g_recorder.file);
     unlink(g_recorder.temporary.c_str());
     return false;
@@ -197,8 +208,8 @@ void RecorderClose() {
       break;
     case Stage::kWaiting:
       Discard();
-      fprintf(stderr, "palette-demo: the graphics part was never shown; %s not written\n",
-              g_recorder.path.c_str());
+      fprintf(stderr, "palette-demo: no frame to record was shown; %s not written\n",
+              Shown(g_recorder.path).c_str());
       break;
     case Stage::kClosed:
     case Stage::kDone:

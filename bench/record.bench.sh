@@ -1,0 +1,31 @@
+#!/bin/sh
+# Recording: the whole demonstration at maximum speed written to each format,
+# its time against the same run without recording, and the file sizes.
+set -eu
+program=${1:-build}/palette-demo
+keys="--keys=a,b@400,c@600,d@700,enter@800"
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+
+echo "whole demo, --speed=max --display=none, keys at frames 0, 400, 600, 700, 800 (701 graphics frames):"
+plain=$(python3 bench/measure.py repeat 7 -- "$program" --speed=max --display=none "$keys" | sed -n 's/^median_ms=//p')
+echo "  no recording: median $plain ms"
+for format in webp gif; do
+  status=0
+  "$program" --speed=max --display=none "$keys" --record="$folder/demo.$format" >/dev/null 2>&1 || status=$?
+  if [ "$status" = 64 ]; then
+    echo "  .$format: not built into this program"
+    continue
+  fi
+  out=$(python3 bench/measure.py repeat 7 -- "$program" --speed=max --display=none "$keys" \
+    --record="$folder/demo.$format")
+  median=$(echo "$out" | sed -n 's/^median_ms=//p')
+  size=$(wc -c <"$folder/demo.$format")
+  echo "  .$format: $(echo "$out" | grep -v '^median_ms=')"
+  python3 -c "print(f'    {$size / 1e6:.2f} MB, {float(\"$median\") / float(\"$plain\"):.0f}x the run without recording')"
+done
+
+echo "the README's picture, frames 0-289 to .webp:"
+python3 bench/measure.py repeat 7 -- "$program" --speed=max --display=none --keys=a \
+  --record="0-289:$folder/readme.webp" | grep -v '^median_ms='
+echo "  $(wc -c <"$folder/readme.webp") bytes"
