@@ -9,6 +9,7 @@
 // flag), an ANIM chunk (background, loop count) and one ANMF chunk per frame
 // (offset, size, duration, blending) around the frame's VP8L chunk.
 #include <errno.h>
+#include <sched.h>
 #include <string.h>
 #include <webp/encode.h>
 
@@ -161,6 +162,13 @@ bool WriteReady(std::unique_lock<std::mutex>& lock, std::string& error) {
   return true;
 }
 
+// One worker for each core this process may run on, up to kMaxWorkers.
+int WorkerCount() {
+  cpu_set_t cores;
+  int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+  return count < 1 ? 1 : count > kMaxWorkers ? kMaxWorkers : count;
+}
+
 void Abandon() {
   if (!g_webp) return;
   {
@@ -190,9 +198,7 @@ bool Begin(FILE* file, std::string& error) {
     Abandon();
     return false;
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  const int count = cores == 0 ? 2 : cores < kMaxWorkers ? static_cast<int>(cores) : kMaxWorkers;
-  for (int i = 0; i < count; ++i) g_webp->workers.emplace_back(Work);
+  for (int i = 0; i < WorkerCount(); ++i) g_webp->workers.emplace_back(Work);
   return true;
 }
 
@@ -248,13 +254,19 @@ bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], int64_t start_ms, std::
   }
   if (!first) {
     job.changes = job.argb;
+    size_t unchanged = 0;
     for (int y = 0; y < rect.height; ++y) {
       const uint32_t* before = state.previous.data() + (rect.y + y) * kScreenWidth + rect.x;
       uint32_t* row = job.changes.data() + y * rect.width;
       for (int x = 0; x < rect.width; ++x) {
-        if (row[x] == before[x]) row[x] = 0;
+        if (row[x] != before[x]) continue;
+        row[x] = 0;
+        ++unchanged;
       }
     }
+    // With less than this share unchanged, blending hardly ever wins in this
+    // demo, and trying it is a second encode.
+    if (unchanged * 10 < job.changes.size() * 3) std::vector<uint32_t>().swap(job.changes);
   }
   state.previous.swap(argb);
   state.work.notify_one();
