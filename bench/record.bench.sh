@@ -26,6 +26,14 @@ for format in webp gif; do
 done
 
 echo "the README's picture, frames 0-289 to .webp:"
-python3 bench/measure.py repeat 7 -- "$program" --speed=max --display=none --keys=a \
+python3 bench/measure.py repeat 7 -- "$program" --speed=max --display=none "$keys" \
   --record="0-289:$folder/readme.webp" | grep -v '^median_ms='
 echo "  $(wc -c <"$folder/readme.webp") bytes"
+
+# WebP frames are encoded on one worker per core; GIF is written on one thread.
+if command -v taskset >/dev/null 2>&1 && [ -e "$folder/demo.webp" ]; then
+  for cores in 0 0,1; do
+    echo "  .webp on cores $cores: $(taskset -c "$cores" python3 bench/measure.py repeat 5 -- "$program" \
+      --speed=max --display=none "$keys" --record="$folder/demo.webp" | grep -v '^median_ms=')"
+  done
+fi
