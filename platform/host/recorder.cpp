@@ -3,16 +3,17 @@
 //
 // The recorder watches every frame end. A frame belongs to the graphics part
 // when the adapter is in mode 13h as the clock leaves it, the same moment a
-// snapshot sees; a frame range given with the file narrows it further. Frame n starts at (n - first) / 70.0863 Hz, rounded to the
-// millisecond from the first graphics frame, so rounding never accumulates;
-// in real time the host time the clock spent paused is added, so a pause
+// snapshot sees; a frame range given with the file narrows that further.
+// Frame n starts at (n - first) / 70.0863 Hz, first being the first frame
+// recorded, rounded to the millisecond each time, so rounding never adds up.
+// In real time the host time the clock spent paused is added, so a pause
 // shows as a longer frame. A frame equal to the one before only lengthens it.
 //
 // The file is written beside its name as NAME.part and renamed into place
 // when complete. When the program ends inside the graphics part (the keys
-// ran out, the break key) the file is completed with the frames shown so
-// far: it is a true record of what was on the screen. A write failure ends
-// the program and leaves no file under the name.
+// ran out, the break key, a signal) the file is completed with the frames
+// that ended: it is a true record of what was on the screen. A write failure
+// ends the program and leaves no file under the name.
 #include "platform/host/recorder.h"
 
 #include <errno.h>
