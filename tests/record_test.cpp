@@ -358,16 +358,27 @@ TEST_F(Recording, FrameRangeRecordsJustThoseFrames) {
 #ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
   GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
 #else
-  const std::string target = Path("range.webp");
-  const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript, "--record=300-449:" + target,
-                                     "--snapshot=300:" + Path("first.png"), "--snapshot=449:" + Path("last.png")},
-                                    "", 60);
-  EXPECT_EQ(run.status, 13) << run.err;
-  const std::vector<Frame> frames = DecodeWebp(target);
-  ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames.back().end_ms, FrameStartMs(150));
-  EXPECT_EQ(frames.front().rgb, ReadPng(Path("first.png")));
-  EXPECT_EQ(frames.back().rgb, ReadPng(Path("last.png")));
+  const struct {
+    const char* range;
+    int64_t first_frame;
+    int64_t end_frame;  // the first frame not recorded
+  } cases[] = {{"300-449:", 300, 450}, {"690-:", 690, kGraphicsFrames}, {"0-0:", 0, 1}};
+  for (const auto& c : cases) {
+    const std::string target = Path("range.webp");
+    const std::string last = std::to_string(c.end_frame - 1);
+    const ProgramRun run = RunProgram(
+        {"--speed=max", "--display=none", kScript, std::string("--record=") + c.range + target,
+         "--snapshot=" + std::to_string(c.first_frame) + ":" + Path("first.png"),
+         "--snapshot=" + last + ":" + Path("last.png")},
+        "", 60);
+    EXPECT_EQ(run.status, 13) << run.err;
+    const std::vector<Frame> frames = DecodeWebp(target);
+    ASSERT_FALSE(frames.empty()) << c.range;
+    EXPECT_EQ(frames.back().end_ms, FrameStartMs(c.end_frame - c.first_frame)) << c.range;
+    EXPECT_EQ(frames.front().rgb, ReadPng(Path("first.png"))) << c.range;
+    EXPECT_EQ(frames.back().rgb, ReadPng(Path("last.png"))) << c.range;
+    unlink(target.c_str());
+  }
 #endif
 }
 

@@ -11,8 +11,6 @@
 namespace host {
 
 struct RecordFormat {
-  const char* extension;  // ".webp"
-  const char* library;    // named when the format is not built in
   // Starts an animation of 320x200 frames into `file`.
   bool (*begin)(FILE* file, std::string& error);
   // A frame that differs from the one before: indices and 6-bit DAC, shown

@@ -143,7 +143,7 @@ bool Finish(int64_t end_ms, std::string& error) {
   return true;
 }
 
-const RecordFormat kGif = {".gif", "giflib", Begin, Add, Finish, Abandon};
+const RecordFormat kGif = {Begin, Add, Finish, Abandon};
 
 }  // namespace
 

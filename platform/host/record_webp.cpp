@@ -305,7 +305,7 @@ bool Finish(int64_t end_ms, std::string& error) {
   return WriteBytes(header, sizeof header, error) && fseek(state.file, 0, SEEK_END) == 0;
 }
 
-const RecordFormat kWebp = {".webp", "libwebp", Begin, Add, Finish, Abandon};
+const RecordFormat kWebp = {Begin, Add, Finish, Abandon};
 
 }  // namespace
 

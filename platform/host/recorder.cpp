@@ -65,6 +65,18 @@ struct RecorderState {
 
 RecorderState g_recorder;
 
+struct FormatName {
+  const char* extension;
+  const char* name;
+  const char* library;  // named when the format is not built in
+  const RecordFormat* (*format)();
+};
+
+const FormatName kFormats[] = {
+    {".webp", "WebP", "libwebp", WebpFormat},
+    {".gif", "GIF", "giflib", GifFormat},
+};
+
 // Whether `text` ends in `suffix`, in any case.
 bool EndsWith(const std::string& text, const char* suffix) {
   const size_t length = strlen(suffix);
@@ -163,17 +175,20 @@ void FrameEnded(int64_t frame) {
 }  // namespace
 
 bool RecorderOpen(const std::string& path, int64_t first_frame, int64_t last_frame, std::string& error) {
-  const RecordFormat* format = nullptr;
-  if (EndsWith(path, ".webp")) {
-    format = WebpFormat();
-    if (!format) error = "--record: " + Shown(path) + ": WebP recording is not built into this program (it needs libwebp)";
-  } else if (EndsWith(path, ".gif")) {
-    format = GifFormat();
-    if (!format) error = "--record: " + Shown(path) + ": GIF recording is not built into this program (it needs giflib)";
-  } else {
-    error = "--record: " + Shown(path) + ": the file name must end in .webp or .gif";
+  const FormatName* name = nullptr;
+  for (const FormatName& candidate : kFormats) {
+    if (EndsWith(path, candidate.extension)) name = &candidate;
   }
-  if (!format) return false;
+  if (!name) {
+    error = "--record: " + Shown(path) + ": the file name must end in .webp or .gif";
+    return false;
+  }
+  const RecordFormat* format = name->format();
+  if (!format) {
+    error = "--record: " + Shown(path) + ": " + name->name + " recording is not built into this program (it needs " +
+            name->library + ")";
+    return false;
+  }
 
   struct stat status;
   if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
