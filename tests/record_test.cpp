@@ -251,10 +251,20 @@ TEST_F(Recording, GifShowsTheFrameCurrentAtEach20MsTick) {
 #endif
 }
 
+std::vector<std::string> BuiltFormats() {
+  std::vector<std::string> formats;
+#ifdef PALETTE_DEMO_HAVE_WEBP
+  formats.push_back("webp");
+#endif
+#ifdef PALETTE_DEMO_HAVE_GIF
+  formats.push_back("gif");
+#endif
+  return formats;
+}
+
 // Refused before anything is shown: one line naming the fault, status 64,
 // no file left behind.
 TEST_F(Recording, RefusesBadTargetsBeforeTheDemoStarts) {
-  mkdir(Path("folder.gif").c_str(), 0755);
   struct Case {
     std::string target;
     std::string message;
@@ -263,10 +273,14 @@ TEST_F(Recording, RefusesBadTargetsBeforeTheDemoStarts) {
       {Path("demo.png"), "must end in .webp or .gif"},
       {Path("demo"), "must end in .webp or .gif"},
       {Path("demo.webp.txt"), "must end in .webp or .gif"},
-      {Path("missing/demo.gif"), "cannot write"},
-      {Path("folder.gif"), "is a folder"},
       {"500-400:" + Path("demo.gif"), "the last comes before the first"},
   };
+  if (!BuiltFormats().empty()) {
+    const std::string extension = "." + BuiltFormats()[0];
+    mkdir(Path("folder" + extension).c_str(), 0755);
+    cases.push_back({Path("missing/demo" + extension), "cannot write"});
+    cases.push_back({Path("folder" + extension), "is a folder"});
+  }
 #ifndef PALETTE_DEMO_HAVE_WEBP
   cases.push_back({Path("demo.webp"), "not built into this program"});
 #endif
@@ -281,17 +295,6 @@ TEST_F(Recording, RefusesBadTargetsBeforeTheDemoStarts) {
     EXPECT_FALSE(Exists(c.target + ".part")) << c.target;
   }
   EXPECT_FALSE(Exists(Path("demo.png")));
-}
-
-std::vector<std::string> BuiltFormats() {
-  std::vector<std::string> formats;
-#ifdef PALETTE_DEMO_HAVE_WEBP
-  formats.push_back("webp");
-#endif
-#ifdef PALETTE_DEMO_HAVE_GIF
-  formats.push_back("gif");
-#endif
-  return formats;
 }
 
 // A full disk, as a file size limit: the program ends with a message and
