@@ -18,11 +18,9 @@ constexpr int64_t kTickMs = 20;
 constexpr int64_t kMaxDelayTicks = 65535 / 2;  // the delay field holds centiseconds
 
 struct GifState {
-  FILE* file = nullptr;
   GifFileType* gif = nullptr;
-  int write_errno = 0;
+  int write_errno = 0;  // what the failed write of the file said
   bool have_pending = false;
-  int64_t pending_start_ms = 0;
   int64_t ticks_written = 0;
   uint8_t pending_pixels[kPictureBytes];
   uint8_t pending_dac[256][3];
@@ -96,7 +94,6 @@ void Abandon() {
 
 bool Begin(FILE* file, std::string& error) {
   Abandon();
-  g_gif.file = file;
   g_gif.write_errno = 0;
   g_gif.ticks_written = 0;
   int code = 0;
@@ -125,7 +122,6 @@ bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], int64_t start_ms, std::
   if (!FlushPending(start_ms, error)) return false;
   memcpy(g_gif.pending_pixels, pixels, sizeof g_gif.pending_pixels);
   memcpy(g_gif.pending_dac, dac, sizeof g_gif.pending_dac);
-  g_gif.pending_start_ms = start_ms;
   g_gif.have_pending = true;
   return true;
 }
