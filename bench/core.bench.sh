@@ -11,5 +11,6 @@ echo "$out" | grep -v '^median_ms='
 median=$(echo "$out" | sed -n 's/^median_ms=//p')
 python3 -c "print(f'per emulated frame: {float(\"$median\") * 1000 / 801:.2f} us')"
 
+"${1:-build}/bench/retrace"
 echo "real time, --display=none, 10 s: the fan, then the colours cycling until frame 701:"
 python3 bench/measure.py cpu -- "$program" --display=none --keys=a,b@701

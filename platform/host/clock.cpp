@@ -1,5 +1,12 @@
 // The emulated clock, the retrace edges of Input Status 1, and the hooks that
 // see each frame end.
+//
+// In real time the clock follows a schedule, dot 0 at start_ns and the dot
+// clock's rate from there, but it never jumps over an edge of Input Status 1
+// because the host woke late from a sleep: after each sleep it stands at the
+// edge it slept for and runs on from there, and the next sleep, aimed at the
+// schedule, makes the lateness up. A retrace lasts 64 us, less than a late
+// wake-up on a busy machine, so without this WaitRetrace would miss frames.
 #include "platform/host/clock.h"
 
 #include <errno.h>
@@ -18,7 +25,9 @@ constexpr int64_t kMaxLeadNs = 1500000;
 struct ClockState {
   Pace pace = Pace::kMax;
   double dots_per_ns = kDotClockHz / 1e9;
-  int64_t start_ns = 0;   // host time of dot 0, moved on by pauses
+  int64_t start_ns = 0;   // host time of dot 0, moved on by pauses and stalls
+  int64_t sync_dot = 0;   // the clock stood at sync_dot at host time sync_ns
+  int64_t sync_ns = 0;
   int64_t paused_at_ns = -1;
   int64_t now = 0;         // the emulated dot
   int64_t frame = 0;       // the frame `now` stands in
@@ -56,24 +65,48 @@ void AdvanceTo(int64_t dot) {
   }
 }
 
-int64_t HostDotNow() {
-  if (g_clock.paused_at_ns >= 0) return g_clock.now;
-  return static_cast<int64_t>(static_cast<double>(HostNanosNow() - g_clock.start_ns) * g_clock.dots_per_ns);
+int64_t RealHostNanos() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-void SleepUntilHostNanos(int64_t ns) {
+void RealSleepUntil(int64_t ns) {
   timespec until;
   until.tv_sec = static_cast<time_t>(ns / 1000000000);
   until.tv_nsec = static_cast<long>(ns % 1000000000);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) HostCheckSignals();
 }
 
+int64_t (*g_host_now)() = RealHostNanos;
+void (*g_host_sleep_until)(int64_t ns) = RealSleepUntil;
+
+int64_t HostDotNow() {
+  if (g_clock.paused_at_ns >= 0) return g_clock.now;
+  return g_clock.sync_dot +
+         static_cast<int64_t>(static_cast<double>(HostNanosNow() - g_clock.sync_ns) * g_clock.dots_per_ns);
+}
+
+int64_t FrameNanos() { return static_cast<int64_t>(static_cast<double>(kDotsPerFrame) / g_clock.dots_per_ns); }
+
+// The clock reached `dot` at host time `host_ns` and runs on from there. More
+// than a frame behind the schedule means the host stalled: the schedule moves
+// instead of the clock racing to catch up.
+void SyncAt(int64_t dot, int64_t host_ns) {
+  const int64_t late_ns = host_ns - HostNanosAtDot(dot);
+  if (late_ns > FrameNanos()) g_clock.start_ns += late_ns;
+  g_clock.sync_dot = dot;
+  g_clock.sync_ns = host_ns;
+  AdvanceTo(dot);
+}
+
 }  // namespace
 
-int64_t HostNanosNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+int64_t HostNanosNow() { return g_host_now(); }
+
+void ClockSetHostTime(int64_t (*now)(), void (*sleep_until)(int64_t ns)) {
+  g_host_now = now ? now : RealHostNanos;
+  g_host_sleep_until = sleep_until ? sleep_until : RealSleepUntil;
 }
 
 void ClockStart(Pace pace, double factor) {
@@ -87,6 +120,7 @@ void ClockStart(Pace pace, double factor) {
   g_clock.pace = pace;
   g_clock.dots_per_ns = kDotClockHz / 1e9 * factor;
   g_clock.start_ns = HostNanosNow();
+  g_clock.sync_ns = g_clock.start_ns;
 }
 
 bool ClockIsMax() { return g_clock.pace == Pace::kMax; }
@@ -117,9 +151,9 @@ void ClockWaitUntil(int64_t dot) {
     // Sleep frame by frame, so that every frame on the way ends on time.
     while (!ClockPaused() && g_clock.now < dot) {
       const int64_t step = RetraceStart(g_clock.frame + 1) < dot ? RetraceStart(g_clock.frame + 1) : dot;
-      if (HostDotNow() < step) SleepUntilHostNanos(HostNanosAtDot(step));
-      AdvanceTo(step);
-      ClockNow();
+      const int64_t wake_ns = HostNanosAtDot(step);
+      if (HostNanosNow() < wake_ns) g_host_sleep_until(wake_ns);
+      SyncAt(step, HostNanosNow());
     }
     if (ClockPaused()) return;
   }
@@ -138,7 +172,7 @@ uint8_t ClockPollInputStatus() {
     // retrace (a sleep costs tens of microseconds of CPU).
     const int64_t edge = NextEdge(now);
     if (g_clock.pace == Pace::kRealTime && !ClockPaused() && HostNanosAtDot(edge) - HostNanosNow() <= kMaxLeadNs) {
-      AdvanceTo(edge);
+      SyncAt(edge, HostNanosNow());
     } else {
       ClockWaitUntil(edge);
     }
@@ -156,7 +190,9 @@ void ClockPause() {
 
 void ClockResume() {
   if (g_clock.paused_at_ns < 0) return;
-  g_clock.start_ns += HostNanosNow() - g_clock.paused_at_ns;
+  const int64_t paused_ns = HostNanosNow() - g_clock.paused_at_ns;
+  g_clock.start_ns += paused_ns;
+  g_clock.sync_ns += paused_ns;
   g_clock.paused_at_ns = -1;
 }
 

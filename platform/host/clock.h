@@ -50,9 +50,13 @@ void ClockPause();
 void ClockResume();
 bool ClockPaused();
 
-// The host's steady time (ns) at which the clock reaches `dot` in real time.
+// The host's steady time (ns) at which the clock's schedule reaches `dot` in
+// real time.
 int64_t HostNanosAtDot(int64_t dot);
 int64_t HostNanosNow();
+// Replaces the host's steady clock and its sleep, for tests; null for the
+// real ones.
+void ClockSetHostTime(int64_t (*now)(), void (*sleep_until)(int64_t ns));
 
 // Called once for every frame that ends, in order, with the adapter as it
 // stands when the clock leaves that frame.

@@ -1,0 +1,75 @@
+// The real-time clock over a host whose sleeps wake late: WaitRetrace must
+// still see every retrace, one frame per call, and the frames must keep the
+// 70.0863 Hz schedule on average.
+#include <gtest/gtest.h>
+
+#include "platform/host/clock.h"
+#include "platform/host/machine.h"
+#include "vga/vga.h"
+
+using namespace host;
+
+namespace {
+
+int64_t g_fake_ns = 0;
+int64_t g_late_ns = 0;  // how late the next wake-up is
+
+int64_t FakeNow() { return g_fake_ns += 1000; }  // every look at the clock costs 1 us
+void FakeSleepUntil(int64_t ns) {
+  if (ns > g_fake_ns) g_fake_ns = ns;
+  g_fake_ns += g_late_ns;
+}
+
+class RealTimeClockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_fake_ns = 1000000000;
+    g_late_ns = 0;
+    ClockSetHostTime(FakeNow, FakeSleepUntil);
+    ClockClearFrameEndHooks();
+    ClockStart(Pace::kRealTime);
+    MachineReset();
+  }
+  void TearDown() override { ClockSetHostTime(nullptr, nullptr); }
+};
+
+constexpr double kFrameNs = 1e9 / kRefreshHz;
+
+TEST_F(RealTimeClockTest, LateWakeUpsMissNoRetraceAndKeepTheSchedule) {
+  // Wake-ups from 0 to 3 ms late, far longer than the 64 us retrace.
+  const int64_t start_ns = g_fake_ns;
+  for (int64_t frame = 1; frame <= 700; ++frame) {
+    g_late_ns = (frame * 7919) % 3000000;
+    WaitRetrace();
+    ASSERT_EQ(ClockFrame(), frame) << "a retrace was missed";
+  }
+  const double mean_period_ns = static_cast<double>(g_fake_ns - start_ns) / 700;
+  EXPECT_NEAR(mean_period_ns, kFrameNs, kFrameNs * 0.001);
+}
+
+TEST_F(RealTimeClockTest, AStallLongerThanAFrameHoldsThePictureInsteadOfRacing) {
+  for (int i = 0; i < 10; ++i) WaitRetrace();
+  g_late_ns = 100000000;  // one wake-up 100 ms late: seven frames' worth
+  WaitRetrace();
+  g_late_ns = 0;
+  const int64_t frame = ClockFrame();
+  const int64_t before_ns = g_fake_ns;
+  WaitRetrace();
+  EXPECT_EQ(ClockFrame(), frame + 1);
+  // The next retrace is a whole frame later, not at once.
+  EXPECT_GT(static_cast<double>(g_fake_ns - before_ns), kFrameNs * 0.9);
+}
+
+TEST_F(RealTimeClockTest, OnTimeWakeUpsReturnAtEachScheduledRetraceOrJustBefore) {
+  // The clock may run up to 1.5 ms ahead rather than sleep for the last few
+  // lines before a retrace; it is never late.
+  for (int64_t frame = 1; frame <= 5; ++frame) {
+    WaitRetrace();
+    EXPECT_EQ(ClockFrame(), frame);
+    const int64_t early_ns = HostNanosAtDot(RetraceStart(frame)) - g_fake_ns;
+    EXPECT_GE(early_ns, -20000) << "late";
+    EXPECT_LE(early_ns, 1500000) << "too early";
+  }
+}
+
+}  // namespace
