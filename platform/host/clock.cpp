@@ -34,6 +34,7 @@ struct ClockState {
   int last_status = -1;    // what the previous read of 3DAh returned
   FrameEndHook hooks[kMaxHooks] = {};
   int hook_count = 0;
+  void (*paused_wait)() = nullptr;
 };
 
 ClockState g_clock;
@@ -113,9 +114,11 @@ void ClockStart(Pace pace, double factor) {
   const int hook_count = g_clock.hook_count;
   FrameEndHook hooks[kMaxHooks];
   for (int i = 0; i < hook_count; ++i) hooks[i] = g_clock.hooks[i];
+  void (*paused_wait)() = g_clock.paused_wait;
   g_clock = ClockState();
   for (int i = 0; i < hook_count; ++i) g_clock.hooks[i] = hooks[i];
   g_clock.hook_count = hook_count;
+  g_clock.paused_wait = paused_wait;
 
   g_clock.pace = pace;
   g_clock.dots_per_ns = kDotClockHz / 1e9 * factor;
@@ -146,17 +149,32 @@ int64_t HostNanosAtDot(int64_t dot) {
   return g_clock.start_ns + static_cast<int64_t>(static_cast<double>(dot) / g_clock.dots_per_ns);
 }
 
+namespace {
+
+void WaitOutPause() {
+  if (g_clock.paused_wait) g_clock.paused_wait();
+  // A hook that found no key can come must not leave the clock frozen.
+  ClockResume();
+}
+
+}  // namespace
+
 void ClockWaitUntil(int64_t dot) {
   if (g_clock.pace == Pace::kRealTime) {
     // Sleep frame by frame, so that every frame on the way ends on time.
-    while (!ClockPaused() && g_clock.now < dot) {
+    while (g_clock.now < dot) {
+      if (ClockPaused()) {
+        WaitOutPause();
+        continue;
+      }
       const int64_t step = RetraceStart(g_clock.frame + 1) < dot ? RetraceStart(g_clock.frame + 1) : dot;
       const int64_t wake_ns = HostNanosAtDot(step);
       if (HostNanosNow() < wake_ns) g_host_sleep_until(wake_ns);
       SyncAt(step, HostNanosNow());
     }
-    if (ClockPaused()) return;
+    return;
   }
+  if (ClockPaused()) WaitOutPause();
   AdvanceTo(dot);
 }
 
@@ -198,7 +216,12 @@ void ClockResume() {
 
 bool ClockPaused() { return g_clock.paused_at_ns >= 0; }
 
+void ClockSetPausedWait(void (*wait)()) { g_clock.paused_wait = wait; }
+
 void ClockAddFrameEndHook(FrameEndHook hook) {
+  for (int i = 0; i < g_clock.hook_count; ++i) {
+    if (g_clock.hooks[i] == hook) return;
+  }
   if (g_clock.hook_count < kMaxHooks) g_clock.hooks[g_clock.hook_count++] = hook;
 }
 

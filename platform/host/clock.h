@@ -46,9 +46,12 @@ void ClockWaitUntil(int64_t dot);
 uint8_t ClockPollInputStatus();
 
 // Pause freezes the emulated clock until Resume; nothing ends meanwhile.
+// A wait that meets a paused clock calls the paused-wait hook, which blocks
+// (without spinning) until whatever resumes the clock has happened.
 void ClockPause();
 void ClockResume();
 bool ClockPaused();
+void ClockSetPausedWait(void (*wait)());
 
 // The host's steady time (ns) at which the clock's schedule reaches `dot` in
 // real time.
@@ -59,7 +62,7 @@ int64_t HostNanosNow();
 void ClockSetHostTime(int64_t (*now)(), void (*sleep_until)(int64_t ns));
 
 // Called once for every frame that ends, in order, with the adapter as it
-// stands when the clock leaves that frame.
+// stands when the clock leaves that frame. A hook is added once only.
 using FrameEndHook = void (*)(int64_t frame);
 void ClockAddFrameEndHook(FrameEndHook hook);
 void ClockClearFrameEndHooks();

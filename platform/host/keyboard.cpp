@@ -34,29 +34,59 @@ struct Keyboard {
   std::deque<BufferedCode> buffer;
   void (*idle_hook)() = nullptr;
   int idle_period_ms = -1;
+  bool display_keys = false;  // a display pushes keys of its own
+  uint64_t arrivals = 0;      // keys come so far, Pause and swallowed ones too
+  int64_t pause_frame = 0;    // where the clock stopped
+  int64_t pause_ns = 0;       // and when
 };
 
 Keyboard g_keyboard;
 
 void Append(const DosKey& key) {
-  for (int i = 0; i < key.count; ++i) g_keyboard.buffer.push_back({key.codes[i], i == 1});
+  Keyboard& k = g_keyboard;
+  ++k.arrivals;
+  if (IsPauseKey(key)) {
+    if (!ClockPaused()) {
+      k.pause_frame = ClockFrame();
+      k.pause_ns = HostNanosNow();
+      ClockPause();
+    }
+    return;
+  }
+  if (ClockPaused()) {
+    ClockResume();
+    return;
+  }
+  for (int i = 0; i < key.count; ++i) k.buffer.push_back({key.codes[i], i == 1});
 }
 
-// Moves the scripted keys whose frame has come into the buffer.
-void TakeScriptKeys() {
+void TakeNextScriptKey() {
   Keyboard& k = g_keyboard;
-  if (k.next_script >= k.script.size()) return;
-  const int64_t frame = ClockFrame();
-  while (k.next_script < k.script.size() && k.script[k.next_script].frame <= frame) {
-    Append(k.script[k.next_script++].key);
-  }
+  Append(k.script[k.next_script++].key);
   if (k.next_script == k.script.size()) k.ended = true;
 }
+
+// Moves the scripted keys pressed up to `frame` into the buffer. While the
+// clock is paused the next key is left to WaitOutPause.
+void TakeScriptKeysUpTo(int64_t frame) {
+  Keyboard& k = g_keyboard;
+  if (k.source != Source::kScript || ClockPaused()) return;
+  while (k.next_script < k.script.size() && k.script[k.next_script].frame <= frame && !ClockPaused()) {
+    TakeNextScriptKey();
+  }
+}
+
+void TakeScriptKeys() { TakeScriptKeysUpTo(ClockFrame()); }
+
+// A key pressed at frame F enters the buffer as retrace F begins, which is as
+// frame F - 1 ends; so a scripted Pause stops the clock at its frame.
+void ScriptFrameEnded(int64_t frame) { TakeScriptKeysUpTo(frame + 1); }
 
 // Waits up to `timeout_ms` (-1: for ever) for `fd` to be readable, running
 // the idle hook meanwhile. True when it is.
 bool WaitReadable(int fd, int timeout_ms) {
   Keyboard& k = g_keyboard;
+  const uint64_t arrivals = k.arrivals;
   const int64_t until = timeout_ms < 0 ? -1 : HostNanosNow() + int64_t{timeout_ms} * 1000000;
   for (;;) {
     int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>((until - HostNanosNow() + 999999) / 1000000);
@@ -68,7 +98,7 @@ bool WaitReadable(int fd, int timeout_ms) {
     if (ready > 0 && p[1].revents) return true;
     if (ready < 0 && errno != EINTR) return true;  // let read() report it
     if (k.idle_hook) k.idle_hook();
-    if (!k.buffer.empty()) return false;  // a display pushed a key
+    if (k.arrivals != arrivals) return false;  // a display pushed a key
     if (timeout_ms >= 0 && HostNanosNow() >= until) return false;
   }
 }
@@ -91,13 +121,14 @@ bool ReadByte(int fd, uint8_t& byte) {
   }
 }
 
-// Reads from the terminal or the stream until at least one code is buffered
+// Reads from the terminal or the stream until at least one key has come
 // or, when `block` is false, until nothing more is ready now.
 void Fill(bool block) {
   Keyboard& k = g_keyboard;
-  while (k.buffer.empty() && !k.ended) {
+  const uint64_t arrivals = k.arrivals;
+  while (k.arrivals == arrivals && !k.ended) {
     if (!WaitReadable(k.fd, block ? -1 : 0)) return;
-    if (!k.buffer.empty()) return;
+    if (k.arrivals != arrivals) return;
     uint8_t byte;
     if (!ReadByte(k.fd, byte)) {
       k.ended = true;
@@ -128,10 +159,48 @@ void Fill(bool block) {
   }
 }
 
+// Whether a key can still come from a display when the source has ended.
+bool DisplayCanGiveKeys() {
+  const Keyboard& k = g_keyboard;
+  return k.display_keys && k.idle_hook && k.source != Source::kScript;
+}
+
+// The clock's paused wait: blocks until the key that ends the pause has come,
+// or returns when none can come.
+void WaitOutPause() {
+  Keyboard& k = g_keyboard;
+  while (ClockPaused()) {
+    if (k.source == Source::kScript) {
+      if (k.next_script >= k.script.size()) return;
+      if (!ClockIsMax()) {
+        const int64_t frames = k.script[k.next_script].frame - k.pause_frame;
+        const int64_t until_ns = k.pause_ns + frames * (HostNanosAtDot(kDotsPerFrame) - HostNanosAtDot(0));
+        while (HostNanosNow() < until_ns) {
+          WaitReadable(-1, static_cast<int>((until_ns - HostNanosNow() + 999999) / 1000000));
+        }
+      }
+      TakeNextScriptKey();
+    } else if (k.source != Source::kNothing && !k.ended) {
+      Fill(true);
+    } else if (DisplayCanGiveKeys()) {
+      WaitReadable(-1, -1);
+    } else {
+      return;
+    }
+  }
+}
+
 void Reset(Source source, int fd) {
+  const bool display_keys = g_keyboard.display_keys;
+  void (*idle_hook)() = g_keyboard.idle_hook;
+  const int idle_period_ms = g_keyboard.idle_period_ms;
   g_keyboard = Keyboard();
   g_keyboard.source = source;
   g_keyboard.fd = fd;
+  g_keyboard.display_keys = display_keys;
+  g_keyboard.idle_hook = idle_hook;
+  g_keyboard.idle_period_ms = idle_period_ms;
+  ClockSetPausedWait(WaitOutPause);
 }
 
 }  // namespace
@@ -140,6 +209,7 @@ void KeyboardUseScript(std::vector<ScriptKey> keys) {
   Reset(Source::kScript, -1);
   g_keyboard.script = std::move(keys);
   g_keyboard.ended = g_keyboard.script.empty();
+  ClockAddFrameEndHook(ScriptFrameEnded);
   TakeScriptKeys();
 }
 
@@ -149,7 +219,11 @@ void KeyboardUseStream(int fd) { Reset(Source::kStream, fd); }
 
 void KeyboardUseNothing() { Reset(Source::kNothing, -1); }
 
-void KeyboardPush(DosKey key) { Append(key); }
+void KeyboardPush(DosKey key) {
+  if (g_keyboard.source != Source::kScript) Append(key);
+}
+
+void KeyboardAddDisplayKeys() { g_keyboard.display_keys = true; }
 
 void KeyboardSetIdleHook(void (*hook)(), int period_ms) {
   g_keyboard.idle_hook = hook;
@@ -178,11 +252,13 @@ uint8_t KeyboardRead() {
       if (k.next_script >= k.script.size()) HostExit(kExitNoMoreKeys, "the key script is used up");
       ClockWaitUntil(RetraceStart(k.script[k.next_script].frame));
     } else if (k.source == Source::kNothing) {
-      if (!k.idle_hook) HostExit(kExitNoMoreKeys, "no keyboard to read keys from");
+      if (!DisplayCanGiveKeys()) HostExit(kExitNoMoreKeys, "no keyboard to read keys from");
       WaitReadable(-1, -1);
-    } else {
-      if (k.ended) HostExit(kExitNoMoreKeys, "the input ended before the demonstration did");
+    } else if (!k.ended) {
       Fill(true);
+    } else {
+      if (!DisplayCanGiveKeys()) HostExit(kExitNoMoreKeys, "the input ended before the demonstration did");
+      WaitReadable(-1, -1);
     }
   }
   ClockNow();
@@ -191,6 +267,8 @@ uint8_t KeyboardRead() {
   return code;
 }
 
-bool KeyboardExhausted() { return g_keyboard.buffer.empty() && g_keyboard.ended; }
+bool KeyboardExhausted() {
+  return g_keyboard.buffer.empty() && g_keyboard.ended && !DisplayCanGiveKeys() && !ClockPaused();
+}
 
 }  // namespace host

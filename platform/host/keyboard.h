@@ -2,6 +2,10 @@
 // script, the terminal, a stream of bytes on standard input, or a display's
 // own key events. Input is read only when a key is needed, so nothing is
 // taken from a stream that the program never uses.
+//
+// The Pause key freezes the emulated clock, as the BIOS freezes a PC, until
+// the next key, which is swallowed. A scripted key after `pause` ends it
+// once the frames between the two have gone by in real time.
 #pragma once
 
 #include <stdint.h>
@@ -21,8 +25,11 @@ void KeyboardUseStream(int fd);
 // No source but what displays push.
 void KeyboardUseNothing();
 
-// A key from a display's own events, pressed now.
+// A key from a display's own events, pressed now; ignored with a script.
 void KeyboardPush(DosKey key);
+// A display whose own events give keys (the window) says so: when the other
+// source has ended, the program then waits for those keys instead of ending.
+void KeyboardAddDisplayKeys();
 
 // A display that must keep working while the program waits for a key calls
 // this: `hook` then runs at least every `period_ms` during such waits.

@@ -85,6 +85,13 @@ int KeyDecoder::Finish(DosKey* out) {
   } else if (length_ == 4 && pending_[2] == '[') {
     // The Linux console's F1..F5: ESC [ [ A..E.
     if (final_byte >= 'A' && final_byte <= 'E') scan = static_cast<uint8_t>(kScanF1 + final_byte - 'A');
+  } else if (final_byte == 'u') {
+    // Terminals that report every key send Pause as CSI 57362 u.
+    if (std::string_view(reinterpret_cast<const char*>(pending_ + 2), static_cast<size_t>(length_ - 3)) == "57362") {
+      length_ = 0;
+      out[0] = PauseKey();
+      return 1;
+    }
   } else if (final_byte == '~') {
     int n = 0;
     for (int i = 2; i < length_ && pending_[i] >= '0' && pending_[i] <= '9' && n < 1000; ++i) n = n * 10 + (pending_[i] - '0');
@@ -170,7 +177,7 @@ const NamedKey kNamedKeys[] = {
     {"f1", ScanKey(59)},        {"f2", ScanKey(60)},        {"f3", ScanKey(61)},
     {"f4", ScanKey(62)},        {"f5", ScanKey(63)},        {"f6", ScanKey(64)},
     {"f7", ScanKey(65)},        {"f8", ScanKey(66)},        {"f9", ScanKey(67)},
-    {"f10", ScanKey(68)},
+    {"f10", ScanKey(68)},       {"pause", PauseKey()},
 };
 
 // Frames beyond this are refused rather than risk overflow: about 10,000 years.

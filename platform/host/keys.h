@@ -13,11 +13,15 @@ namespace host {
 
 struct DosKey {
   uint8_t codes[2];
-  uint8_t count;  // 1, or 2 for a key without a character code
+  uint8_t count;  // 1, or 2 for a key without a character code; 0 for Pause
 };
 
 constexpr DosKey CharKey(uint8_t code) { return DosKey{{code, 0}, 1}; }
 constexpr DosKey ScanKey(uint8_t scan) { return DosKey{{0, scan}, 2}; }
+// The Pause key never reaches the buffer: the BIOS freezes the machine until
+// the next key, which it swallows.
+constexpr DosKey PauseKey() { return DosKey{{0, 0}, 0}; }
+constexpr bool IsPauseKey(const DosKey& key) { return key.count == 0; }
 
 // Turns the bytes a terminal sends into keys. An ESC that nothing follows
 // within a short wait is the Esc key: the caller calls Timeout() then.
