@@ -51,6 +51,11 @@ void ConsoleFlush() {
   WriteOut(out.data(), out.size());
 }
 
+void ConsoleWriteTerminal(const char* data, size_t size) {
+  ConsoleFlush();
+  WriteOut(data, size);
+}
+
 void ConsoleClearScreen() {
   if (!g_terminal) return;
   ConsoleFlush();

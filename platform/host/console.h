@@ -2,6 +2,8 @@
 // standard output is one.
 #pragma once
 
+#include <stddef.h>
+
 namespace host {
 
 // Looks at standard output once, at start-up.
@@ -12,5 +14,8 @@ bool ConsoleIsTerminal();
 void ConsoleClearScreen();
 // Writes whatever is buffered for standard output.
 void ConsoleFlush();
+// Sends a display's bytes to the terminal after what is buffered, so that
+// text and pictures arrive in the order they were made.
+void ConsoleWriteTerminal(const char* data, size_t size);
 
 }  // namespace host

@@ -2,6 +2,7 @@
 #include "platform/host/display.h"
 
 #include "platform/host/clock.h"
+#include "platform/host/timing.h"
 
 namespace host {
 
@@ -13,19 +14,29 @@ void IgnoreMode(uint8_t) {}
 void IgnoreFrame(int64_t) {}
 void CloseNothing() {}
 
-// Shows nothing: tests, recordings, benchmarks.
-const Display kNone = {"none", Always, OpenNothing, IgnoreMode, IgnoreFrame, CloseNothing};
+constexpr int64_t kMaxSpeedShowNs = 10000000;
 
 // In the order `auto` tries them.
-const Display* const kDisplays[] = {&kNone};
+const Display* const kDisplays[] = {
+#ifdef PALETTE_DEMO_HAVE_SDL
+    &kWindowDisplay,
+#endif
+    &kTerminalDisplay,
+    &kNoDisplay,
+};
 
 const Display* g_display = nullptr;
+int64_t g_last_shown_ns = 0;
 
 void FrameEnded(int64_t frame) {
+  TimingFrameEnded(frame);
   if (g_display) g_display->frame_ended(frame);
 }
 
 }  // namespace
+
+// Shows nothing: tests, recordings, benchmarks.
+const Display kNoDisplay = {"none", Always, OpenNothing, IgnoreMode, IgnoreFrame, CloseNothing};
 
 const Display* FindDisplay(const std::string& name) {
   for (const Display* display : kDisplays) {
@@ -43,6 +54,7 @@ std::string DisplayNames() {
 bool DisplayStart(const Display* display, std::string& error) {
   if (!display->open(error)) return false;
   g_display = display;
+  TimingStart();
   ClockAddFrameEndHook(FrameEnded);
   return true;
 }
@@ -55,6 +67,17 @@ void DisplayStop() {
   const Display* display = g_display;
   g_display = nullptr;
   if (display) display->close();
+  TimingFinish();
+}
+
+bool DisplayFrameWanted(int64_t frame) {
+  if (ClockIsMax()) return HostNanosNow() - g_last_shown_ns >= kMaxSpeedShowNs;
+  return HostNanosNow() < HostNanosAtDot(RetraceStart(frame + 2));
+}
+
+void DisplayFrameShown(int64_t frame, size_t bytes) {
+  g_last_shown_ns = HostNanosNow();
+  TimingShown(frame, bytes);
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // adapter's picture while the program runs.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -22,6 +23,14 @@ struct Display {
   void (*close)();
 };
 
+// The fronts, in the order `auto` tries them. The window is there only when
+// the program is built with SDL2.
+#ifdef PALETTE_DEMO_HAVE_SDL
+extern const Display kWindowDisplay;
+#endif
+extern const Display kTerminalDisplay;
+extern const Display kNoDisplay;
+
 // The display named `name`, or `auto`'s choice; null for an unknown name.
 const Display* FindDisplay(const std::string& name);
 // Names of the displays, for the help text: "auto|window|terminal|none".
@@ -31,5 +40,12 @@ std::string DisplayNames();
 bool DisplayStart(const Display* display, std::string& error);
 void DisplayModeChanged(uint8_t mode);
 void DisplayStop();
+
+// For a display's frame_ended: whether frame `frame` is worth showing. In
+// real time a frame whose successor is already due is skipped, never
+// queued; at maximum speed frames are shown at most every 10 ms.
+bool DisplayFrameWanted(int64_t frame);
+// The display showed `frame`, sending `bytes` (terminal) to do so.
+void DisplayFrameShown(int64_t frame, size_t bytes);
 
 }  // namespace host

@@ -1,0 +1,127 @@
+// The terminal display: the picture as 24-bit (or 256-colour) half blocks on
+// the terminal's alternate screen while mode 13h is set, the cursor hidden.
+// Text mode, and every way out, bring the main screen and the cursor back.
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/host/adapter.h"
+#include "platform/host/console.h"
+#include "platform/host/display.h"
+#include "platform/host/keyboard.h"
+#include "platform/host/terminal_painter.h"
+
+namespace host {
+
+namespace {
+
+const char kEnter[] = "\033[?1049h\033[?25l";    // alternate screen, cursor hidden
+const char kLeave[] = "\033[0m\033[?25h\033[?1049l";  // colours reset, cursor shown, main screen
+constexpr int kIdlePeriodMs = 100;                  // how soon a resize is seen in a key wait
+
+struct TerminalState {
+  bool shown = false;  // on the alternate screen
+  TerminalColours colours = TerminalColours::kTrueColour;
+  TerminalPainter painter;
+  std::string out;
+  uint32_t dac_generation = 0, vram_generation = 0;
+  uint8_t pel_mask = 0;
+  bool dirty = true;
+};
+
+TerminalState g_terminal;
+volatile sig_atomic_t g_resized = 0;
+
+void OnResize(int) { g_resized = 1; }
+
+void Write(const char* data, size_t size) { ConsoleWriteTerminal(data, size); }
+
+void TakeSize() {
+  g_resized = 0;
+  winsize size;
+  memset(&size, 0, sizeof size);
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    size.ws_col = 80;
+    size.ws_row = 24;
+  }
+  g_terminal.painter.SetSize(size.ws_col, size.ws_row, g_terminal.colours);
+  g_terminal.dirty = true;
+}
+
+// Sends the frame if anything changed; returns the bytes sent.
+size_t Paint() {
+  TerminalState& t = g_terminal;
+  if (g_resized) TakeSize();
+  if (!t.dirty && t.dac_generation == g_adapter.dac_generation && t.vram_generation == g_adapter.vram_generation &&
+      t.pel_mask == g_adapter.pel_mask) {
+    return 0;
+  }
+  t.dirty = false;
+  t.dac_generation = g_adapter.dac_generation;
+  t.vram_generation = g_adapter.vram_generation;
+  t.pel_mask = g_adapter.pel_mask;
+  t.out.clear();
+  t.painter.Paint(g_adapter.vram, g_adapter.dac, g_adapter.pel_mask, t.out);
+  if (!t.out.empty()) Write(t.out.data(), t.out.size());
+  return t.out.size();
+}
+
+bool Available() { return isatty(STDOUT_FILENO) == 1; }
+
+bool Open(std::string& error) {
+  if (!Available()) {
+    error = "--display=terminal: standard output is not a terminal";
+    return false;
+  }
+  const char* colour_term = getenv("COLORTERM");
+  const bool true_colour = colour_term && (strcmp(colour_term, "truecolor") == 0 || strcmp(colour_term, "24bit") == 0);
+  g_terminal.colours = true_colour ? TerminalColours::kTrueColour : TerminalColours::kCube256;
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = OnResize;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGWINCH, &action, nullptr);
+  return true;
+}
+
+void Idle() {
+  if (g_terminal.shown && g_resized) Paint();
+}
+
+void ModeChanged(uint8_t mode) {
+  TerminalState& t = g_terminal;
+  if (mode == 0x13 && !t.shown) {
+    Write(kEnter, sizeof kEnter - 1);
+    t.shown = true;
+    TakeSize();
+    KeyboardSetIdleHook(Idle, kIdlePeriodMs);
+  } else if (mode != 0x13 && t.shown) {
+    Write(kLeave, sizeof kLeave - 1);
+    t.shown = false;
+    KeyboardSetIdleHook(nullptr, -1);
+  }
+}
+
+void FrameEnded(int64_t frame) {
+  if (!g_terminal.shown || !DisplayFrameWanted(frame)) return;
+  const size_t bytes = Paint();
+  if (bytes > 0) DisplayFrameShown(frame, bytes);
+}
+
+void Close() {
+  if (!g_terminal.shown) return;
+  g_terminal.shown = false;
+  // The way out may be a failed write: no second attempt at reporting it.
+  ssize_t ignored = write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
+  (void)ignored;
+}
+
+}  // namespace
+
+const Display kTerminalDisplay = {"terminal", Available, Open, ModeChanged, FrameEnded, Close};
+
+}  // namespace host

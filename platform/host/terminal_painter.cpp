@@ -1,0 +1,218 @@
+// The half-block painter of the terminal display.
+#include "platform/host/terminal_painter.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "platform/host/adapter.h"
+#include "platform/host/png.h"
+
+namespace host {
+
+namespace {
+
+const char kBeginUpdate[] = "\033[?2026h";  // synchronized output
+const char kEndUpdate[] = "\033[?2026l";
+const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
+const char kLowerHalf[] = "\xE2\x96\x84";  // U+2584
+const char kFullBlock[] = "\xE2\x96\x88";  // U+2588
+
+// The levels of the 256-colour cube, 16 + 36r + 6g + b.
+constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int NearestLevel(uint8_t v) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i) {
+    if (abs(kCubeLevels[i] - v) < abs(kCubeLevels[best] - v)) best = i;
+  }
+  return best;
+}
+
+int Square(int v) { return v * v; }
+
+void AppendNumber(int n, std::string& out) {
+  char text[12];
+  const int length = snprintf(text, sizeof text, "%d", n);
+  out.append(text, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+uint8_t NearestOf256(uint8_t red, uint8_t green, uint8_t blue) {
+  const int r = NearestLevel(red), g = NearestLevel(green), b = NearestLevel(blue);
+  const int cube_distance = Square(kCubeLevels[r] - red) + Square(kCubeLevels[g] - green) + Square(kCubeLevels[b] - blue);
+  // The grey ramp 232..255 is 8, 18, ..., 238.
+  const int mean = (red + green + blue) / 3;
+  int grey = (mean - 3) / 10;
+  if (grey < 0) grey = 0;
+  if (grey > 23) grey = 23;
+  const int level = 8 + 10 * grey;
+  const int grey_distance = Square(level - red) + Square(level - green) + Square(level - blue);
+  if (grey_distance < cube_distance) return static_cast<uint8_t>(232 + grey);
+  return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
+}
+
+void TerminalPainter::SetSize(int columns, int rows, TerminalColours colours) {
+  columns_ = columns;
+  rows_ = rows;
+  colours_ = colours;
+  too_small_ = columns < kMinColumns || rows < kMinRows;
+  cells_ = too_small_ ? Rect{0, 0, 0, 0} : FitToCells(columns, rows);
+  const int width = cells_.width, height = cells_.height * 2;
+  x_begin_.assign(static_cast<size_t>(width) + 1, 0);
+  y_begin_.assign(static_cast<size_t>(height) + 1, 0);
+  for (int i = 0; i <= width; ++i) x_begin_[static_cast<size_t>(i)] = i * kScreenWidth / width;
+  for (int i = 0; i <= height; ++i) y_begin_[static_cast<size_t>(i)] = i * kScreenHeight / height;
+  next_.assign(static_cast<size_t>(cells_.width) * static_cast<size_t>(cells_.height), Cell{0, 0});
+  Invalidate();
+}
+
+void TerminalPainter::Invalidate() {
+  shown_.assign(next_.size(), Cell{kUnknown, kUnknown});
+  cleared_ = false;
+}
+
+// Each pixel of the half-block picture is the mean colour of the picture's
+// pixels it covers.
+void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask) {
+  uint8_t rgb[256][3];
+  for (int i = 0; i < 256; ++i) {
+    for (int c = 0; c < 3; ++c) rgb[i][c] = ExpandIntensity(dac[i & pel_mask][c]);
+  }
+  const int width = cells_.width;
+  std::vector<uint32_t> sums(static_cast<size_t>(width) * 3);
+  for (int y = 0; y < cells_.height * 2; ++y) {
+    sums.assign(sums.size(), 0);
+    const int y0 = y_begin_[static_cast<size_t>(y)], y1 = y_begin_[static_cast<size_t>(y) + 1];
+    for (int py = y0; py < y1; ++py) {
+      const uint8_t* row = pixels + py * kScreenWidth;
+      for (int x = 0; x < width; ++x) {
+        uint32_t* sum = &sums[static_cast<size_t>(x) * 3];
+        for (int px = x_begin_[static_cast<size_t>(x)]; px < x_begin_[static_cast<size_t>(x) + 1]; ++px) {
+          const uint8_t* colour = rgb[row[px]];
+          sum[0] += colour[0];
+          sum[1] += colour[1];
+          sum[2] += colour[2];
+        }
+      }
+    }
+    for (int x = 0; x < width; ++x) {
+      const uint32_t count = static_cast<uint32_t>((y1 - y0) * (x_begin_[static_cast<size_t>(x) + 1] - x_begin_[static_cast<size_t>(x)]));
+      const uint32_t* sum = &sums[static_cast<size_t>(x) * 3];
+      const uint8_t r = static_cast<uint8_t>((sum[0] + count / 2) / count);
+      const uint8_t g = static_cast<uint8_t>((sum[1] + count / 2) / count);
+      const uint8_t b = static_cast<uint8_t>((sum[2] + count / 2) / count);
+      const uint32_t colour = colours_ == TerminalColours::kTrueColour ? (uint32_t{r} << 16) | (uint32_t{g} << 8) | b
+                                                                       : NearestOf256(r, g, b);
+      Cell& cell = next_[static_cast<size_t>(y / 2) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+      (y % 2 == 0 ? cell.top : cell.bottom) = colour;
+    }
+  }
+}
+
+void TerminalPainter::AppendColour(bool foreground, uint32_t colour, std::string& out) const {
+  if (colours_ == TerminalColours::kTrueColour) {
+    out += foreground ? "38;2;" : "48;2;";
+    AppendNumber(static_cast<int>(colour >> 16), out);
+    out += ';';
+    AppendNumber(static_cast<int>((colour >> 8) & 0xFF), out);
+    out += ';';
+    AppendNumber(static_cast<int>(colour & 0xFF), out);
+  } else {
+    out += foreground ? "38;5;" : "48;5;";
+    AppendNumber(static_cast<int>(colour), out);
+  }
+}
+
+void TerminalPainter::AppendCell(int row, int column, const Cell& cell, std::string& out) {
+  if (cursor_row_ != row || cursor_column_ != column) {
+    out += "\033[";
+    if (cursor_row_ == row && column > cursor_column_) {
+      AppendNumber(column - cursor_column_, out);
+      out += 'C';
+    } else {
+      AppendNumber(row + 1, out);
+      out += ';';
+      AppendNumber(column + 1, out);
+      out += 'H';
+    }
+  }
+  // Pick the glyph that needs the fewest colour changes.
+  const char* glyph;
+  uint32_t foreground = foreground_, background = background_;
+  if (cell.top == cell.bottom) {
+    if (background_ == cell.top) {
+      glyph = " ";
+    } else if (foreground_ == cell.top) {
+      glyph = kFullBlock;
+    } else {
+      glyph = " ";
+      background = cell.top;
+    }
+  } else {
+    const int upper_cost = (foreground_ != cell.top) + (background_ != cell.bottom);
+    const int lower_cost = (foreground_ != cell.bottom) + (background_ != cell.top);
+    if (lower_cost < upper_cost) {
+      glyph = kLowerHalf;
+      foreground = cell.bottom;
+      background = cell.top;
+    } else {
+      glyph = kUpperHalf;
+      foreground = cell.top;
+      background = cell.bottom;
+    }
+  }
+  if (foreground != foreground_ || background != background_) {
+    out += "\033[";
+    if (foreground != foreground_) AppendColour(true, foreground, out);
+    if (foreground != foreground_ && background != background_) out += ';';
+    if (background != background_) AppendColour(false, background, out);
+    out += 'm';
+    foreground_ = foreground;
+    background_ = background;
+  }
+  out += glyph;
+  // At the last column the cursor waits to wrap; where it goes next varies.
+  if (column + 1 >= columns_) {
+    cursor_row_ = -1;
+  } else {
+    cursor_row_ = row;
+    cursor_column_ = column + 1;
+  }
+}
+
+void TerminalPainter::Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask, std::string& out) {
+  const size_t start = out.size();
+  out += kBeginUpdate;
+  if (!cleared_) {
+    out += "\033[0m\033[H\033[2J";
+    foreground_ = background_ = kUnknown;
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+    cleared_ = true;
+    if (too_small_) {
+      std::string line = "The terminal is too small for the picture: it needs 40x12 cells.";
+      if (static_cast<int>(line.size()) > columns_) line.resize(static_cast<size_t>(columns_ > 0 ? columns_ : 0));
+      out += line;
+      cursor_row_ = -1;
+    }
+  }
+  if (!too_small_) {
+    Sample(pixels, dac, pel_mask);
+    for (int row = 0; row < cells_.height; ++row) {
+      for (int column = 0; column < cells_.width; ++column) {
+        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(cells_.width) + static_cast<size_t>(column);
+        if (next_[i] == shown_[i]) continue;
+        AppendCell(cells_.y + row, cells_.x + column, next_[i], out);
+        shown_[i] = next_[i];
+      }
+    }
+  }
+  if (out.size() == start + sizeof kBeginUpdate - 1) {
+    out.resize(start);  // nothing changed
+    return;
+  }
+  out += kEndUpdate;
+}
+
+}  // namespace host
