@@ -1,8 +1,7 @@
 // The window display (SDL2): a window while mode 13h is set, the picture at
-// 4:3 and letterboxed. Pixels stay sharp with even rows: the picture is
-// blown up by a whole number with nearest-pixel sampling, then brought down
-// to the window linearly. SDL has no indexed textures, so each frame goes
-// through a 256-entry lookup of the DAC into a streaming ARGB texture.
+// 4:3 and letterboxed, scaled by PictureScaler (sharp pixels, even rows).
+// SDL has no indexed pixels, so each frame goes through a 256-entry lookup
+// of the DAC, made again only when the DAC changed.
 //
 // Alt+Enter toggles full screen and Ctrl+F5 saves the frame as
 // palette-demo-NNN.png; neither reaches the program. Closing the window ends
@@ -21,6 +20,7 @@
 #include "platform/host/fit.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/png.h"
+#include "platform/host/scaler.h"
 #include "platform/host/session.h"
 #include "platform/host/window_keys.h"
 
@@ -34,11 +34,9 @@ constexpr int kMaxScreenshots = 1000;
 struct WindowState {
   bool video = false;  // SDL's video subsystem is up
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* picture = nullptr;  // 320x200, the frame as it is
-  SDL_Texture* blown_up = nullptr;  // the picture times a whole number, or null
-  int blown_up_scale = 0;
-  bool targets = false;  // the renderer can draw into textures
+  PictureScaler scaler;
+  Rect shown = {0, 0, 0, 0};  // where the picture goes in the window
+  uint32_t format = 0;        // of the window surface the lookup is made for
   uint32_t lookup[256];
   uint32_t lookup_generation = 0;
   uint8_t lookup_mask = 0;
@@ -53,6 +51,10 @@ bool StartVideo(std::string& why) {
   if (g_window.video) return true;
   // Signals stay the program's: Ctrl+C in a terminal is a key here.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window system's own framebuffer (shared memory on X11): a renderer
+  // behind the surface would only add a texture upload and, without a GPU,
+  // a software rasteriser.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = SDL_GetError();
     return false;
@@ -67,72 +69,50 @@ bool StartVideo(std::string& why) {
   return true;
 }
 
-void UpdateLookup() {
+// The DAC as the window surface's pixels, made again only when it changed.
+void UpdateLookup(const SDL_PixelFormat* format) {
   WindowState& w = g_window;
-  if (w.lookup_valid && w.lookup_generation == g_adapter.dac_generation && w.lookup_mask == g_adapter.pel_mask) return;
+  if (w.lookup_valid && w.format == format->format && w.lookup_generation == g_adapter.dac_generation &&
+      w.lookup_mask == g_adapter.pel_mask) {
+    return;
+  }
   for (int i = 0; i < 256; ++i) {
     const uint8_t* c = g_adapter.dac[i & g_adapter.pel_mask];
-    w.lookup[i] = 0xFF000000u | (uint32_t{ExpandIntensity(c[0])} << 16) | (uint32_t{ExpandIntensity(c[1])} << 8) |
-                  ExpandIntensity(c[2]);
+    w.lookup[i] = SDL_MapRGB(format, ExpandIntensity(c[0]), ExpandIntensity(c[1]), ExpandIntensity(c[2]));
   }
+  w.format = format->format;
   w.lookup_generation = g_adapter.dac_generation;
   w.lookup_mask = g_adapter.pel_mask;
   w.lookup_valid = true;
 }
 
-void UploadPicture() {
-  UpdateLookup();
-  void* pixels;
-  int pitch;
-  if (SDL_LockTexture(g_window.picture, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* source = g_adapter.vram + y * kScreenWidth;
-    for (int x = 0; x < kScreenWidth; ++x) row[x] = g_window.lookup[source[x]];
-  }
-  SDL_UnlockTexture(g_window.picture);
-}
-
-// The intermediate texture for a picture shown at `shown`: the smallest
-// whole multiple of 320x200 at least as large, so the last step shrinks.
-SDL_Texture* BlownUp(const Rect& shown) {
-  WindowState& w = g_window;
-  if (!w.targets) return nullptr;
-  int scale = (shown.width + kScreenWidth - 1) / kScreenWidth;
-  const int for_height = (shown.height + kScreenHeight - 1) / kScreenHeight;
-  if (for_height > scale) scale = for_height;
-  if (scale < 1) scale = 1;
-  if (scale != w.blown_up_scale || !w.blown_up) {
-    if (w.blown_up) SDL_DestroyTexture(w.blown_up);
-    w.blown_up = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   kScreenWidth * scale, kScreenHeight * scale);
-    w.blown_up_scale = scale;
-    if (!w.blown_up) {
-      w.targets = false;
-      return nullptr;
-    }
-    SDL_SetTextureScaleMode(w.blown_up, SDL_ScaleModeLinear);
-  }
-  return w.blown_up;
-}
-
+// Draws straight into the window's surface: one pass over the pixels the
+// window shows, and no texture upload or second copy.
 void Draw() {
   WindowState& w = g_window;
-  UploadPicture();
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(w.renderer, &width, &height);
-  const Rect fit = FitFourThree(width, height);
-  const SDL_Rect shown = {fit.x, fit.y, fit.width, fit.height};
-  SDL_Texture* blown_up = BlownUp(fit);
-  if (blown_up) {
-    SDL_SetRenderTarget(w.renderer, blown_up);
-    SDL_RenderCopy(w.renderer, w.picture, nullptr, nullptr);
-    SDL_SetRenderTarget(w.renderer, nullptr);
+  SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+  if (!surface) return;
+  if (surface->format->BytesPerPixel != 4) {
+    const std::string message = std::string("--display=window: the window's pixels are not 32-bit (") +
+                                SDL_GetPixelFormatName(surface->format->format) + ")";
+    HostExit(kExitUsage, message.c_str());
   }
-  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(w.renderer);
-  SDL_RenderCopy(w.renderer, blown_up ? blown_up : w.picture, nullptr, &shown);
-  SDL_RenderPresent(w.renderer);
+  const Rect fit = FitFourThree(surface->w, surface->h);
+  if (w.dirty || fit.x != w.shown.x || fit.y != w.shown.y || fit.width != w.shown.width ||
+      fit.height != w.shown.height) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    w.shown = fit;
+    if (fit.width > 0 && fit.height > 0) w.scaler.SetSize(fit.width, fit.height);
+  }
+  if (fit.width > 0 && fit.height > 0) {
+    UpdateLookup(surface->format);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const int pitch_pixels = surface->pitch / 4;
+    uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + fit.y * pitch_pixels + fit.x;
+    w.scaler.Scale(g_adapter.vram, w.lookup, origin, pitch_pixels);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  SDL_UpdateWindowSurface(w.window);
   w.shown_dac_generation = g_adapter.dac_generation;
   w.shown_vram_generation = g_adapter.vram_generation;
   w.dirty = false;
@@ -203,10 +183,6 @@ void PumpEvents() {
           g_window.dirty = true;
         }
         break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        g_window.dirty = true;
-        break;
       case SDL_KEYDOWN:
         HandleKey(event.key);
         break;
@@ -230,15 +206,9 @@ void Idle() {
 }
 
 void CloseWindow() {
-  WindowState& w = g_window;
-  if (w.blown_up) SDL_DestroyTexture(w.blown_up);
-  if (w.picture) SDL_DestroyTexture(w.picture);
-  if (w.renderer) SDL_DestroyRenderer(w.renderer);
-  if (w.window) SDL_DestroyWindow(w.window);
-  w.blown_up = w.picture = nullptr;
-  w.renderer = nullptr;
-  w.window = nullptr;
-  w.blown_up_scale = 0;
+  if (g_window.window) SDL_DestroyWindow(g_window.window);
+  g_window.window = nullptr;
+  g_window.shown = Rect{0, 0, 0, 0};
 }
 
 void OpenWindow() {
@@ -247,20 +217,11 @@ void OpenWindow() {
   Rect size = DefaultWindowSize(0, 0);
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) size = DefaultWindowSize(desktop.w, desktop.h);
   w.window = SDL_CreateWindow("palette-demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-  if (w.renderer) {
-    w.picture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                  kScreenHeight);
-  }
-  if (!w.picture) {
+                              SDL_WINDOW_RESIZABLE);
+  if (!w.window) {
     const std::string message = std::string("--display=window: cannot open a window: ") + SDL_GetError();
-    CloseWindow();
     HostExit(kExitUsage, message.c_str());
   }
-  SDL_SetTextureScaleMode(w.picture, SDL_ScaleModeNearest);
-  SDL_RendererInfo info;
-  w.targets = SDL_GetRendererInfo(w.renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
   SDL_SetWindowMinimumSize(w.window, kScreenWidth, kScreenHeight * 6 / 5);
   w.dirty = true;
   Draw();
