@@ -223,7 +223,7 @@ void KeyboardPush(DosKey key) {
   if (g_keyboard.source != Source::kScript) Append(key);
 }
 
-void KeyboardAddDisplayKeys() { g_keyboard.display_keys = true; }
+void KeyboardSetDisplayKeys(bool on) { g_keyboard.display_keys = on; }
 
 void KeyboardSetIdleHook(void (*hook)(), int period_ms) {
   g_keyboard.idle_hook = hook;

@@ -27,9 +27,10 @@ void KeyboardUseNothing();
 
 // A key from a display's own events, pressed now; ignored with a script.
 void KeyboardPush(DosKey key);
-// A display whose own events give keys (the window) says so: when the other
-// source has ended, the program then waits for those keys instead of ending.
-void KeyboardAddDisplayKeys();
+// A display whose own events give keys (the window) says so while they can
+// come: when the other source has ended, the program then waits for them
+// instead of ending.
+void KeyboardSetDisplayKeys(bool on);
 
 // A display that must keep working while the program waits for a key calls
 // this: `hook` then runs at least every `period_ms` during such waits.

@@ -61,8 +61,8 @@ void TerminalPainter::SetSize(int columns, int rows, TerminalColours colours) {
   const int width = cells_.width, height = cells_.height * 2;
   x_begin_.assign(static_cast<size_t>(width) + 1, 0);
   y_begin_.assign(static_cast<size_t>(height) + 1, 0);
-  for (int i = 0; i <= width; ++i) x_begin_[static_cast<size_t>(i)] = i * kScreenWidth / width;
-  for (int i = 0; i <= height; ++i) y_begin_[static_cast<size_t>(i)] = i * kScreenHeight / height;
+  for (int i = 0; i <= width && width > 0; ++i) x_begin_[static_cast<size_t>(i)] = i * kScreenWidth / width;
+  for (int i = 0; i <= height && height > 0; ++i) y_begin_[static_cast<size_t>(i)] = i * kScreenHeight / height;
   next_.assign(static_cast<size_t>(cells_.width) * static_cast<size_t>(cells_.height), Cell{0, 0});
   Invalidate();
 }

@@ -206,6 +206,7 @@ void Idle() {
 }
 
 void CloseWindow() {
+  KeyboardSetDisplayKeys(false);
   if (g_window.window) SDL_DestroyWindow(g_window.window);
   g_window.window = nullptr;
   g_window.shown = Rect{0, 0, 0, 0};
@@ -223,6 +224,7 @@ void OpenWindow() {
     HostExit(kExitUsage, message.c_str());
   }
   SDL_SetWindowMinimumSize(w.window, kScreenWidth, kScreenHeight * 6 / 5);
+  KeyboardSetDisplayKeys(true);
   w.dirty = true;
   Draw();
 }
@@ -238,7 +240,6 @@ bool Open(std::string& error) {
     error = "--display=window: no display server answers (" + why + ")";
     return false;
   }
-  KeyboardAddDisplayKeys();
   KeyboardSetIdleHook(Idle, kIdlePeriodMs);
   return true;
 }

@@ -1,0 +1,273 @@
+// The terminal painter, checked through a small model of a terminal that
+// understands just what the painter may send: cursor moves, colours, the
+// block characters, the clear and the synchronized-output brackets. Frames
+// painted one after another must leave the same screen as one painted
+// afresh, while sending only what changed.
+#include "platform/host/terminal_painter.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/adapter.h"
+#include "platform/host/fit.h"
+
+namespace host {
+namespace {
+
+// What one cell shows: the colours of its upper and lower halves.
+struct Shown {
+  int64_t top = -1, bottom = -1;
+  bool operator==(const Shown& o) const { return top == o.top && bottom == o.bottom; }
+};
+
+class ModelTerminal {
+ public:
+  ModelTerminal(int columns, int rows) : columns_(columns), rows_(rows), cells_(columns * rows) {}
+
+  // Feeds the bytes; fails the test on anything the painter should not send.
+  void Feed(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      if (bytes[i] == '\033') {
+        ASSERT_EQ(bytes[i + 1], '[');
+        size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        ASSERT_LT(end, bytes.size());
+        Control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+      } else if (bytes.compare(i, 3, "\xE2\x96\x80") == 0) {
+        Put(Shown{foreground_, background_});
+        i += 3;
+      } else if (bytes.compare(i, 3, "\xE2\x96\x84") == 0) {
+        Put(Shown{background_, foreground_});
+        i += 3;
+      } else if (bytes.compare(i, 3, "\xE2\x96\x88") == 0) {
+        Put(Shown{foreground_, foreground_});
+        i += 3;
+      } else {
+        ASSERT_TRUE(bytes[i] >= 0x20 && bytes[i] < 0x7F) << "byte " << int(bytes[i]);
+        text_ += bytes[i];
+        Put(Shown{background_, background_});
+        ++i;
+      }
+    }
+  }
+
+  const Shown& At(int row, int column) const { return cells_[row * columns_ + column]; }
+  const std::string& text() const { return text_; }
+  int updates() const { return updates_; }
+  int colour_codes() const { return colour_codes_; }
+  bool in_update() const { return in_update_; }
+
+ private:
+  void Put(const Shown& shown) {
+    ASSERT_TRUE(in_update_) << "output outside the synchronized brackets";
+    ASSERT_LT(row_, rows_);
+    ASSERT_LT(column_, columns_) << "writing past the last column";
+    cells_[row_ * columns_ + column_] = shown;
+    ++column_;
+  }
+
+  void Control(const std::string& params, char final_byte) {
+    std::vector<int> numbers;
+    size_t start = params[0] == '?' ? 1 : 0;
+    while (start <= params.size() && !params.empty()) {
+      size_t end = params.find(';', start);
+      if (end == std::string::npos) end = params.size();
+      numbers.push_back(end > start ? atoi(params.substr(start, end - start).c_str()) : 0);
+      start = end + 1;
+    }
+    if (params == "?2026" && (final_byte == 'h' || final_byte == 'l')) {
+      ASSERT_NE(in_update_, final_byte == 'h') << "brackets out of order";
+      in_update_ = final_byte == 'h';
+      updates_ += final_byte == 'h';
+    } else if (final_byte == 'H') {
+      row_ = numbers.empty() ? 0 : numbers[0] - 1;
+      column_ = numbers.size() < 2 ? 0 : numbers[1] - 1;
+    } else if (final_byte == 'C') {
+      column_ += numbers.empty() ? 1 : numbers[0];
+    } else if (final_byte == 'J') {
+      ASSERT_EQ(params, "2");
+      for (Shown& cell : cells_) cell = Shown{kDefault, kDefault};
+    } else if (final_byte == 'm') {
+      ++colour_codes_;
+      for (size_t k = 0; k < numbers.size(); ++k) {
+        if (numbers[k] == 0) {
+          foreground_ = background_ = kDefault;
+        } else if ((numbers[k] == 38 || numbers[k] == 48) && numbers[k + 1] == 2) {
+          (numbers[k] == 38 ? foreground_ : background_) = (numbers[k + 2] << 16) | (numbers[k + 3] << 8) | numbers[k + 4];
+          k += 4;
+        } else if ((numbers[k] == 38 || numbers[k] == 48) && numbers[k + 1] == 5) {
+          (numbers[k] == 38 ? foreground_ : background_) = 0x1000000 | numbers[k + 2];
+          k += 2;
+        } else {
+          FAIL() << "colour code " << params;
+        }
+      }
+    } else {
+      FAIL() << "unexpected sequence ESC [" << params << final_byte;
+    }
+  }
+
+  static constexpr int64_t kDefault = -2;
+  int columns_, rows_;
+  std::vector<Shown> cells_;
+  int row_ = 0, column_ = 0;
+  int64_t foreground_ = kDefault, background_ = kDefault;
+  bool in_update_ = false;
+  int updates_ = 0, colour_codes_ = 0;
+  std::string text_;
+};
+
+struct Picture {
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kPictureBytes, 0);
+  uint8_t dac[256][3] = {};
+};
+
+// A fan-like picture: bands of indices 1..200 whose DAC is a red ramp.
+Picture Bands() {
+  Picture p;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) p.pixels[y * 320 + x] = static_cast<uint8_t>(1 + (x + y) % 200);
+  }
+  for (int i = 1; i <= 200; ++i) p.dac[i][0] = static_cast<uint8_t>(i * 63 / 200);
+  return p;
+}
+
+void Rotate(Picture& p) {
+  uint8_t first[3];
+  memcpy(first, p.dac[1], 3);
+  memmove(p.dac[1], p.dac[2], 199 * 3);
+  memcpy(p.dac[200], first, 3);
+}
+
+void ExpectSameScreen(const ModelTerminal& a, const ModelTerminal& b, int columns, int rows) {
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      ASSERT_TRUE(a.At(row, column) == b.At(row, column)) << "cell " << column << "," << row;
+    }
+  }
+}
+
+TEST(TerminalPainterTest, UpdatesLeaveTheScreenAFreshPaintWould) {
+  for (const TerminalColours colours : {TerminalColours::kTrueColour, TerminalColours::kCube256}) {
+    for (const auto& size : {std::pair<int, int>{160, 50}, {80, 24}, {41, 30}}) {
+      const int columns = size.first, rows = size.second;
+      TerminalPainter painter;
+      painter.SetSize(columns, rows, colours);
+      ModelTerminal running(columns, rows);
+      Picture picture = Bands();
+      std::string out;
+      for (int frame = 0; frame < 12; ++frame) {
+        if (frame == 6) picture.pixels[100 * 320 + 160] = 0;  // a pixel drawn
+        out.clear();
+        painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+        running.Feed(out);
+        ASSERT_FALSE(running.in_update());
+        Rotate(picture);
+      }
+      // The last frame painted was before the last rotation: undo it.
+      for (int i = 0; i < 199; ++i) Rotate(picture);
+      TerminalPainter fresh;
+      fresh.SetSize(columns, rows, colours);
+      ModelTerminal reference(columns, rows);
+      out.clear();
+      fresh.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+      reference.Feed(out);
+      ExpectSameScreen(running, reference, columns, rows);
+    }
+  }
+}
+
+TEST(TerminalPainterTest, TheSameFrameAgainSendsNothing) {
+  TerminalPainter painter;
+  painter.SetSize(160, 50, TerminalColours::kTrueColour);
+  Picture picture = Bands();
+  std::string first, second;
+  painter.Paint(picture.pixels.data(), picture.dac, 0xFF, first);
+  painter.Paint(picture.pixels.data(), picture.dac, 0xFF, second);
+  EXPECT_GT(first.size(), 1000u);
+  EXPECT_EQ(second, "");
+}
+
+TEST(TerminalPainterTest, OnlyChangedCellsAreSent) {
+  TerminalPainter painter;
+  painter.SetSize(160, 50, TerminalColours::kTrueColour);
+  Picture picture;  // all index 0, black
+  std::string out;
+  painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+  // A 2x4 block at the top left: one cell (133 columns over 320 pixels,
+  // 100 rows over 200) changes, plus the neighbours it averages into.
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 2; ++x) picture.pixels[y * 320 + x] = 1;
+  }
+  picture.dac[1][0] = 63;
+  out.clear();
+  painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+  ModelTerminal model(160, 50);
+  model.Feed("\033[?2026h\033[2J\033[?2026l");
+  model.Feed(out);
+  int changed = 0;
+  for (int row = 0; row < 50; ++row) {
+    for (int column = 0; column < 160; ++column) changed += model.At(row, column).top != -2;
+  }
+  EXPECT_GE(changed, 1);
+  EXPECT_LE(changed, 4);
+  EXPECT_LT(out.size(), 120u);
+}
+
+TEST(TerminalPainterTest, ColourCodesAreNotRepeated) {
+  TerminalPainter painter;
+  painter.SetSize(160, 50, TerminalColours::kTrueColour);
+  Picture picture;
+  for (int i = 0; i < kPictureBytes; ++i) picture.pixels[i] = static_cast<uint8_t>(i / 320 < 100 ? 1 : 2);
+  picture.dac[1][0] = 63;
+  picture.dac[2][2] = 63;
+  std::string out;
+  painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+  ModelTerminal model(160, 50);
+  model.Feed(out);
+  // Red over blue in two plain halves: one reset at the clear, a code for
+  // the red cells, one for the seam row, one for the blue.
+  EXPECT_LE(model.colour_codes(), 4);
+  EXPECT_EQ(model.At(10, 80).top, 0xFF0000);
+  EXPECT_EQ(model.At(40, 80).bottom, 0x0000FF);
+}
+
+TEST(TerminalPainterTest, TooSmallShowsOneLine) {
+  for (const auto& size : {std::pair<int, int>{39, 30}, {100, 11}}) {
+    TerminalPainter painter;
+    painter.SetSize(size.first, size.second, TerminalColours::kTrueColour);
+    EXPECT_TRUE(painter.TooSmall());
+    Picture picture = Bands();
+    std::string out;
+    painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+    ModelTerminal model(size.first, size.second);
+    model.Feed(out);
+    EXPECT_NE(model.text().find("too small"), std::string::npos) << model.text();
+    EXPECT_EQ(out.find("\xE2\x96"), std::string::npos);
+  }
+  TerminalPainter fits;
+  fits.SetSize(kMinColumns, kMinRows, TerminalColours::kTrueColour);
+  EXPECT_FALSE(fits.TooSmall());
+}
+
+TEST(TerminalPainterTest, NearestOf256) {
+  struct Case {
+    uint8_t r, g, b, index;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 16},        {255, 255, 255, 231}, {255, 0, 0, 196},   {0, 255, 0, 46},
+      {0, 0, 255, 21},      {95, 135, 175, 67},   {128, 128, 128, 244}, {8, 8, 8, 232},
+      {238, 238, 238, 255}, {100, 0, 0, 52},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NearestOf256(c.r, c.g, c.b), c.index) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  }
+}
+
+}  // namespace
+}  // namespace host
