@@ -73,7 +73,7 @@ std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
-std::string Run(const std::vector<std::string>& argv, int timeout_ms, int* status) {
+std::string RunTool(const std::vector<std::string>& argv, int timeout_ms, int* status) {
   int out[2];
   if (pipe(out) != 0) return "";
   std::vector<std::string> args = argv;
@@ -186,7 +186,7 @@ std::string Child::Out() const { return ReadWholeFile(out_path_); }
 std::string Child::Err() const { return ReadWholeFile(err_path_); }
 
 Tmux::~Tmux() {
-  if (!socket_.empty()) Run(Command({"kill-server"}), 5000);
+  if (!socket_.empty()) RunTool(Command({"kill-server"}), 5000);
 }
 
 std::vector<std::string> Tmux::Command(std::vector<std::string> args) const {
@@ -198,7 +198,7 @@ bool Tmux::Start(int columns, int rows, const std::string& command) {
   srand(static_cast<unsigned>(getpid() ^ NowMs()));
   socket_ = "palette-demo-test-" + std::to_string(getpid()) + "-" + std::to_string(rand());
   int status = -1;
-  Run(Command({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), command}), 10000,
+  RunTool(Command({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), command}), 10000,
       &status);
   return status == 0;
 }
@@ -206,23 +206,23 @@ bool Tmux::Start(int columns, int rows, const std::string& command) {
 std::string Tmux::Capture(bool with_escapes) {
   std::vector<std::string> args = {"capture-pane", "-p"};
   if (with_escapes) args.push_back("-e");
-  return Run(Command(args), 5000);
+  return RunTool(Command(args), 5000);
 }
 
 void Tmux::SendKeys(const std::vector<std::string>& keys) {
   std::vector<std::string> args = {"send-keys"};
   args.insert(args.end(), keys.begin(), keys.end());
-  Run(Command(args), 5000);
+  RunTool(Command(args), 5000);
 }
 
 std::string Tmux::Format(const std::string& format) {
-  std::string text = Run(Command({"display-message", "-p", format}), 5000);
+  std::string text = RunTool(Command({"display-message", "-p", format}), 5000);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }
 
 void Tmux::Resize(int columns, int rows) {
-  Run(Command({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}), 5000);
+  RunTool(Command({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)}), 5000);
 }
 
 VirtualScreen::~VirtualScreen() {
@@ -243,8 +243,8 @@ bool VirtualScreen::Start() {
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
-    dup2(number[1], 3);
     close(number[0]);
+    dup2(number[1], 3);
     execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);

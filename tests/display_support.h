@@ -16,7 +16,7 @@ bool HaveTool(const std::string& tool);
 
 // Runs `argv` to the end, at most `timeout_ms`; its standard output, and
 // the exit status in `status` (-1 when it was killed for taking too long).
-std::string Run(const std::vector<std::string>& argv, int timeout_ms = 10000, int* status = nullptr);
+std::string RunTool(const std::vector<std::string>& argv, int timeout_ms = 10000, int* status = nullptr);
 
 // Calls `done` every 50 ms until it is true or `timeout_ms` have gone by.
 bool WaitFor(const std::function<bool()>& done, int timeout_ms);
