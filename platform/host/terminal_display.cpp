@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -31,12 +32,29 @@ struct TerminalState {
   uint32_t dac_generation = 0, vram_generation = 0;
   uint8_t pel_mask = 0;
   bool dirty = true;
+  bool output_processing_off = false;  // we turned OPOST off
 };
 
 TerminalState g_terminal;
 volatile sig_atomic_t g_resized = 0;
 
 void OnResize(int) { g_resized = 1; }
+
+// A frame holds no line ends, and the terminal's output processing would
+// look at each of its bytes: that is a third of the cost of showing it. It
+// is off while the picture is shown, and back before any text.
+void SetOutputProcessing(bool on) {
+  termios modes;
+  if (tcgetattr(STDOUT_FILENO, &modes) != 0) return;
+  if (!on && (modes.c_oflag & OPOST)) {
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    g_terminal.output_processing_off = tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes) == 0;
+  } else if (on && g_terminal.output_processing_off) {
+    modes.c_oflag |= OPOST;
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes);
+    g_terminal.output_processing_off = false;
+  }
+}
 
 void Write(const char* data, size_t size) { ConsoleWriteTerminal(data, size); }
 
@@ -96,11 +114,13 @@ void ModeChanged(uint8_t mode) {
   TerminalState& t = g_terminal;
   if (mode == 0x13 && !t.shown) {
     Write(kEnter, sizeof kEnter - 1);
+    SetOutputProcessing(false);
     t.shown = true;
     TakeSize();
     KeyboardSetIdleHook(Idle, kIdlePeriodMs);
   } else if (mode != 0x13 && t.shown) {
     Write(kLeave, sizeof kLeave - 1);
+    SetOutputProcessing(true);
     t.shown = false;
     KeyboardSetIdleHook(nullptr, -1);
   }
@@ -118,6 +138,7 @@ void Close() {
   // The way out may be a failed write: no second attempt at reporting it.
   ssize_t ignored = write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
   (void)ignored;
+  SetOutputProcessing(true);
 }
 
 }  // namespace

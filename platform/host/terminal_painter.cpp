@@ -1,7 +1,6 @@
 // The half-block painter of the terminal display.
 #include "platform/host/terminal_painter.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 
 #include "platform/host/adapter.h"
@@ -30,10 +29,16 @@ int NearestLevel(uint8_t v) {
 
 int Square(int v) { return v * v; }
 
+// Colour codes are most of what is sent: digits without printf.
 void AppendNumber(int n, std::string& out) {
   char text[12];
-  const int length = snprintf(text, sizeof text, "%d", n);
-  out.append(text, static_cast<size_t>(length));
+  char* end = text + sizeof text;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  out.append(p, static_cast<size_t>(end - p));
 }
 
 }  // namespace
@@ -73,12 +78,10 @@ void TerminalPainter::Invalidate() {
 }
 
 // Each pixel of the half-block picture is the mean colour of the picture's
-// pixels it covers.
+// pixels it covers, rounded to the DAC's 64 levels: finer steps than the
+// hardware's would change cells, and cost bytes, every frame for nothing a
+// viewer can tell.
 void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask) {
-  uint8_t rgb[256][3];
-  for (int i = 0; i < 256; ++i) {
-    for (int c = 0; c < 3; ++c) rgb[i][c] = ExpandIntensity(dac[i & pel_mask][c]);
-  }
   const int width = cells_.width;
   std::vector<uint32_t> sums(static_cast<size_t>(width) * 3);
   for (int y = 0; y < cells_.height * 2; ++y) {
@@ -89,7 +92,7 @@ void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uin
       for (int x = 0; x < width; ++x) {
         uint32_t* sum = &sums[static_cast<size_t>(x) * 3];
         for (int px = x_begin_[static_cast<size_t>(x)]; px < x_begin_[static_cast<size_t>(x) + 1]; ++px) {
-          const uint8_t* colour = rgb[row[px]];
+          const uint8_t* colour = dac[row[px] & pel_mask];
           sum[0] += colour[0];
           sum[1] += colour[1];
           sum[2] += colour[2];
@@ -99,9 +102,9 @@ void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uin
     for (int x = 0; x < width; ++x) {
       const uint32_t count = static_cast<uint32_t>((y1 - y0) * (x_begin_[static_cast<size_t>(x) + 1] - x_begin_[static_cast<size_t>(x)]));
       const uint32_t* sum = &sums[static_cast<size_t>(x) * 3];
-      const uint8_t r = static_cast<uint8_t>((sum[0] + count / 2) / count);
-      const uint8_t g = static_cast<uint8_t>((sum[1] + count / 2) / count);
-      const uint8_t b = static_cast<uint8_t>((sum[2] + count / 2) / count);
+      const uint8_t r = ExpandIntensity(static_cast<uint8_t>((sum[0] + count / 2) / count));
+      const uint8_t g = ExpandIntensity(static_cast<uint8_t>((sum[1] + count / 2) / count));
+      const uint8_t b = ExpandIntensity(static_cast<uint8_t>((sum[2] + count / 2) / count));
       const uint32_t colour = colours_ == TerminalColours::kTrueColour ? (uint32_t{r} << 16) | (uint32_t{g} << 8) | b
                                                                        : NearestOf256(r, g, b);
       Cell& cell = next_[static_cast<size_t>(y / 2) * static_cast<size_t>(width) + static_cast<size_t>(x)];
