@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -47,6 +48,21 @@ struct WindowState {
 
 WindowState g_window;
 
+bool Named(const char* variable) {
+  const char* value = getenv(variable);
+  return value && *value;
+}
+
+// Whether SDL's video driver `name` could show a window here: not the ones
+// that show nothing, and not a window system that no variable points to
+// (trying it anyway can print to standard error).
+bool Candidate(const char* name) {
+  if (strcmp(name, "dummy") == 0 || strcmp(name, "offscreen") == 0 || strcmp(name, "evdev") == 0) return false;
+  if (strcmp(name, "x11") == 0) return Named("DISPLAY");
+  if (strcmp(name, "wayland") == 0) return Named("WAYLAND_DISPLAY");
+  return true;
+}
+
 bool StartVideo(std::string& why) {
   if (g_window.video) return true;
   // Signals stay the program's: Ctrl+C in a terminal is a key here.
@@ -55,18 +71,25 @@ bool StartVideo(std::string& why) {
   // behind the surface would only add a texture upload and, without a GPU,
   // a software rasteriser.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why = SDL_GetError();
-    return false;
+  if (Named("SDL_VIDEODRIVER")) {
+    // The user's choice, whatever it is.
+    g_window.video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!g_window.video) why = SDL_GetError();
+    return g_window.video;
   }
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && (strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0)) {
-    why = std::string("SDL's ") + driver + " driver shows nothing";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+  why.clear();
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!name || !Candidate(name)) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      g_window.video = true;
+      return true;
+    }
+    why += std::string(why.empty() ? "" : "; ") + name + ": " + SDL_GetError();
   }
-  g_window.video = true;
-  return true;
+  if (why.empty()) why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return false;
 }
 
 // The DAC as the window surface's pixels, made again only when it changed.
