@@ -14,6 +14,7 @@
 #include "platform/host/console.h"
 #include "platform/host/display.h"
 #include "platform/host/keyboard.h"
+#include "platform/host/session.h"
 #include "platform/host/terminal_painter.h"
 
 namespace host {
@@ -32,28 +33,49 @@ struct TerminalState {
   uint32_t dac_generation = 0, vram_generation = 0;
   uint8_t pel_mask = 0;
   bool dirty = true;
-  bool output_processing_off = false;  // we turned OPOST off
 };
 
 TerminalState g_terminal;
 volatile sig_atomic_t g_resized = 0;
+// What the signal handlers look at: on the alternate screen, OPOST off.
+volatile sig_atomic_t g_on_alternate = 0;
+volatile sig_atomic_t g_output_processing_off = 0;
 
 void OnResize(int) { g_resized = 1; }
 
 // A frame holds no line ends, and the terminal's output processing would
 // look at each of its bytes: that is a third of the cost of showing it. It
 // is off while the picture is shown, and back before any text.
+// Async-signal-safe, for the handlers too.
 void SetOutputProcessing(bool on) {
   termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) != 0) return;
   if (!on && (modes.c_oflag & OPOST)) {
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    g_terminal.output_processing_off = tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes) == 0;
-  } else if (on && g_terminal.output_processing_off) {
+    g_output_processing_off = tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes) == 0;
+  } else if (on && g_output_processing_off) {
     modes.c_oflag |= OPOST;
     tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes);
-    g_terminal.output_processing_off = false;
+    g_output_processing_off = 0;
   }
+}
+
+void WriteRaw(const char* data, size_t size) { (void)!write(STDOUT_FILENO, data, size); }
+
+// A stop or a fatal signal: the main screen, the cursor and output
+// processing back, from the handler.
+void GiveBack() {
+  if (!g_on_alternate) return;
+  WriteRaw(kLeave, sizeof kLeave - 1);
+  SetOutputProcessing(true);
+}
+
+// Continued after a stop: the picture again, drawn afresh at the next frame.
+void TakeAgain() {
+  if (!g_on_alternate) return;
+  WriteRaw(kEnter, sizeof kEnter - 1);
+  SetOutputProcessing(false);
+  g_resized = 1;
 }
 
 void Write(const char* data, size_t size) { ConsoleWriteTerminal(data, size); }
@@ -103,6 +125,7 @@ bool Open(std::string& error) {
   action.sa_handler = OnResize;
   sigemptyset(&action.sa_mask);
   sigaction(SIGWINCH, &action, nullptr);
+  HostAtSignal(GiveBack, TakeAgain);
   return true;
 }
 
@@ -116,9 +139,11 @@ void ModeChanged(uint8_t mode) {
     Write(kEnter, sizeof kEnter - 1);
     SetOutputProcessing(false);
     t.shown = true;
+    g_on_alternate = 1;
     TakeSize();
     KeyboardSetIdleHook(Idle, kIdlePeriodMs);
   } else if (mode != 0x13 && t.shown) {
+    g_on_alternate = 0;
     Write(kLeave, sizeof kLeave - 1);
     SetOutputProcessing(true);
     t.shown = false;
@@ -136,9 +161,8 @@ void Close() {
   if (!g_terminal.shown) return;
   g_terminal.shown = false;
   // The way out may be a failed write: no second attempt at reporting it.
-  ssize_t ignored = write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
-  (void)ignored;
-  SetOutputProcessing(true);
+  GiveBack();
+  g_on_alternate = 0;
 }
 
 }  // namespace
