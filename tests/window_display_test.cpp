@@ -1,7 +1,8 @@
 // The window display end to end, on a private Xvfb screen with SDL's x11
 // driver: the fan in red shades at 4:3, keys sent to the window moving the
 // program on, Pause freezing the picture, the two host keys kept from the
-// program, and closing the window as the break key.
+// program, and closing the window as the break key. Screenshots and the
+// close request go through Xlib, keys and window searches through xdotool.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,12 +12,52 @@
 
 #ifdef PALETTE_DEMO_TEST_X11
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace display_test {
 namespace {
 
 const std::string kProgram = PALETTE_DEMO_PROGRAM;
+// Sanitizer builds: leaks inside SDL's own libraries are not ours.
+const std::string kLeaks = std::string("LSAN_OPTIONS=suppressions=") + PALETTE_DEMO_SOURCE_DIR +
+                           "/tests/third-party.supp:print_suppressions=0";
+
+#ifdef PALETTE_DEMO_TEST_X11
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// The window's pixels as RGB, straight from the X server.
+bool GrabWindow(const std::string& display, const std::string& window, RgbPicture& picture) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  XSetErrorHandler(IgnoreXErrors);
+  const Window id = static_cast<Window>(std::stoul(window));
+  XWindowAttributes attributes;
+  bool ok = false;
+  if (XGetWindowAttributes(x, id, &attributes)) {
+    XImage* image = XGetImage(x, id, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image) {
+      picture.width = attributes.width;
+      picture.height = attributes.height;
+      picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+      for (int y = 0; y < picture.height; ++y) {
+        for (int row_x = 0; row_x < picture.width; ++row_x) {
+          const unsigned long pixel = XGetPixel(image, row_x, y);
+          unsigned char* rgb = &picture.rgb[(static_cast<size_t>(y) * picture.width + row_x) * 3];
+          rgb[0] = static_cast<unsigned char>((pixel & image->red_mask) >> 16);
+          rgb[1] = static_cast<unsigned char>((pixel & image->green_mask) >> 8);
+          rgb[2] = static_cast<unsigned char>(pixel & image->blue_mask);
+        }
+      }
+      XDestroyImage(image);
+      ok = true;
+    }
+  }
+  XCloseDisplay(x);
+  return ok;
+}
+#endif
 
 class WindowDisplayTest : public ::testing::Test {
  protected:
@@ -24,7 +65,10 @@ class WindowDisplayTest : public ::testing::Test {
 #ifndef PALETTE_DEMO_HAVE_SDL
     GTEST_SKIP() << "the program is built without SDL2, so without the window";
 #endif
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+#ifndef PALETTE_DEMO_TEST_X11
+    GTEST_SKIP() << "Xlib was not found at build time; the window display is not tested";
+#endif
+    for (const char* tool : {"Xvfb", "xdotool"}) {
       if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; the window display is not tested";
     }
     ASSERT_TRUE(screen_.Start()) << "Xvfb did not start";
@@ -35,7 +79,7 @@ class WindowDisplayTest : public ::testing::Test {
   // the window's id.
   std::string StartProgram() {
     const bool started = program_.Start({kProgram, "--display=window"},
-                                        {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY"},
+                                        {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks},
                                         folder_);
     EXPECT_TRUE(started);
     program_.Write("\r");
@@ -58,11 +102,13 @@ class WindowDisplayTest : public ::testing::Test {
   void Key(const std::string& window, const std::string& key) { Xdotool({"key", "--window", window, key}); }
 
   bool Screenshot(const std::string& window, RgbPicture& picture) {
-    const std::string path = folder_ + "/shot.png";
-    unlink(path.c_str());
-    int status = -1;
-    RunTool({"env", "DISPLAY=" + screen_.display(), "import", "-window", window, path}, 10000, &status);
-    return status == 0 && ReadPng(path, picture);
+#ifdef PALETTE_DEMO_TEST_X11
+    return GrabWindow(screen_.display(), window, picture);
+#else
+    (void)window;
+    (void)picture;
+    return false;
+#endif
   }
 
   VirtualScreen screen_;
@@ -225,7 +271,7 @@ TEST(WindowChoiceTest, NoDisplayServerIsAClearError) {
   const std::string folder = TempFolder();
   Child program;
   ASSERT_TRUE(program.Start({kProgram, "--display=window", "--keys=a"},
-                            {"DISPLAY=:9876", "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY"}, folder));
+                            {"DISPLAY=:9876", "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks}, folder));
   status = program.Wait(10000);
   EXPECT_EQ(status, 64);
   EXPECT_NE(program.Err().find("--display=window: no display server answers"), std::string::npos) << program.Err();
