@@ -55,15 +55,18 @@ int64_t NextEdge(int64_t dot) {
   return base + kDotsPerFrame + kEdges[0];
 }
 
-// Moves the emulated clock forward to `dot`, ending the frames passed.
+// Moves the emulated clock forward to `dot`, ending the frames passed. A
+// hook that saw the Pause key stops the clock at the retrace it ran at.
 void AdvanceTo(int64_t dot) {
   if (dot <= g_clock.now) return;
-  g_clock.now = dot;
   const int64_t frame = FrameAtDot(dot);
   while (g_clock.frame < frame) {
     const int64_t ended = g_clock.frame++;
+    g_clock.now = RetraceStart(g_clock.frame);
     for (int i = 0; i < g_clock.hook_count; ++i) g_clock.hooks[i](ended);
+    if (ClockPaused()) return;
   }
+  g_clock.now = dot;
 }
 
 int64_t RealHostNanos() {
@@ -99,6 +102,8 @@ void SyncAt(int64_t dot, int64_t host_ns) {
   g_clock.sync_dot = dot;
   g_clock.sync_ns = host_ns;
   AdvanceTo(dot);
+  // A frame-end hook paused the clock short of `dot`: it stands there.
+  if (g_clock.now < dot) g_clock.sync_dot = g_clock.now;
 }
 
 }  // namespace
@@ -160,22 +165,21 @@ void WaitOutPause() {
 }  // namespace
 
 void ClockWaitUntil(int64_t dot) {
-  if (g_clock.pace == Pace::kRealTime) {
-    // Sleep frame by frame, so that every frame on the way ends on time.
-    while (g_clock.now < dot) {
-      if (ClockPaused()) {
-        WaitOutPause();
-        continue;
-      }
-      const int64_t step = RetraceStart(g_clock.frame + 1) < dot ? RetraceStart(g_clock.frame + 1) : dot;
-      const int64_t wake_ns = HostNanosAtDot(step);
-      if (HostNanosNow() < wake_ns) g_host_sleep_until(wake_ns);
-      SyncAt(step, HostNanosNow());
+  // A paused clock is waited out first, even when it already stands at
+  // `dot`: the caller is waiting, and a wait is where a pause holds.
+  for (;;) {
+    if (ClockPaused()) WaitOutPause();
+    if (g_clock.now >= dot) return;
+    if (g_clock.pace == Pace::kMax) {
+      AdvanceTo(dot);
+      continue;
     }
-    return;
+    // Sleep frame by frame, so that every frame on the way ends on time.
+    const int64_t step = RetraceStart(g_clock.frame + 1) < dot ? RetraceStart(g_clock.frame + 1) : dot;
+    const int64_t wake_ns = HostNanosAtDot(step);
+    if (HostNanosNow() < wake_ns) g_host_sleep_until(wake_ns);
+    SyncAt(step, HostNanosNow());
   }
-  if (ClockPaused()) WaitOutPause();
-  AdvanceTo(dot);
 }
 
 uint8_t ClockPollInputStatus() {
@@ -191,9 +195,9 @@ uint8_t ClockPollInputStatus() {
     const int64_t edge = NextEdge(now);
     if (g_clock.pace == Pace::kRealTime && !ClockPaused() && HostNanosAtDot(edge) - HostNanosNow() <= kMaxLeadNs) {
       SyncAt(edge, HostNanosNow());
-    } else {
-      ClockWaitUntil(edge);
     }
+    // (A frame-end hook may have paused the clock short of the edge.)
+    if (g_clock.now < edge) ClockWaitUntil(edge);
     now = edge;
     status = InputStatusAt(DotInFrame(now));
   }
@@ -202,7 +206,8 @@ uint8_t ClockPollInputStatus() {
 }
 
 void ClockPause() {
-  ClockNow();
+  // Not brought up to date first: this may run inside a frame-end hook. Time
+  // the clock still owes the host stays owed and is made up on resuming.
   if (g_clock.paused_at_ns < 0) g_clock.paused_at_ns = HostNanosNow();
 }
 

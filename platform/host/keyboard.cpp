@@ -47,9 +47,11 @@ void Append(const DosKey& key) {
   ++k.arrivals;
   if (IsPauseKey(key)) {
     if (!ClockPaused()) {
+      // Paused first: this may run in a frame-end hook, where bringing the
+      // clock up to date would end frames inside it.
+      ClockPause();
       k.pause_frame = ClockFrame();
       k.pause_ns = HostNanosNow();
-      ClockPause();
     }
     return;
   }
