@@ -237,6 +237,33 @@ TEST(TerminalPainterTest, ColourCodesAreNotRepeated) {
   EXPECT_EQ(model.At(40, 80).bottom, 0x0000FF);
 }
 
+TEST(TerminalPainterTest, CellsShowTheMeanOfTheirPixels) {
+  // A checkerboard of 6-bit intensities 60 and 20, in each channel on its
+  // own: every region of 2x2 or 3x2 pixels holds as many of each, so every
+  // half shows the mean, 40, as the screen shows it: (40 << 2) | (40 >> 4).
+  for (int channel = 0; channel < 3; ++channel) {
+    Picture picture;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) picture.pixels[y * 320 + x] = static_cast<uint8_t>(1 + (x + y) % 2);
+    }
+    picture.dac[1][channel] = 60;
+    picture.dac[2][channel] = 20;
+    TerminalPainter painter;
+    painter.SetSize(160, 50, TerminalColours::kTrueColour);
+    std::string out;
+    painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+    ModelTerminal model(160, 50);
+    model.Feed(out);
+    const int64_t expected = int64_t{162} << (16 - 8 * channel);
+    for (int row = 0; row < 50; ++row) {
+      for (int column = 13; column < 13 + 133; ++column) {
+        ASSERT_EQ(model.At(row, column).top, expected) << channel << ": " << column << "," << row;
+        ASSERT_EQ(model.At(row, column).bottom, expected) << channel << ": " << column << "," << row;
+      }
+    }
+  }
+}
+
 TEST(TerminalPainterTest, TooSmallShowsOneLine) {
   for (const auto& size : {std::pair<int, int>{39, 30}, {100, 11}}) {
     TerminalPainter painter;

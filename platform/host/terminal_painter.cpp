@@ -3,6 +3,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "platform/host/adapter.h"
 #include "platform/host/png.h"
 
@@ -29,16 +31,20 @@ int NearestLevel(uint8_t v) {
 
 int Square(int v) { return v * v; }
 
-// Colour codes are most of what is sent: digits without printf.
-void AppendNumber(int n, std::string& out) {
-  char text[12];
-  char* end = text + sizeof text;
-  char* p = end;
+// Colour codes are most of what is sent: each cell's bytes are put
+// together in a small buffer, digits without printf, and appended at once.
+void PutNumber(int n, char*& out) {
+  char digits[12];
+  int count = 0;
   do {
-    *--p = static_cast<char>('0' + n % 10);
+    digits[count++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  out.append(p, static_cast<size_t>(end - p));
+  while (count > 0) *out++ = digits[--count];
+}
+
+void PutText(const char* text, char*& out) {
+  while (*text) *out++ = *text++;
 }
 
 }  // namespace
@@ -82,29 +88,34 @@ void TerminalPainter::Invalidate() {
 // hardware's would change cells, and cost bytes, every frame for nothing a
 // viewer can tell.
 void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask) {
+  // Red, green and blue side by side in 21-bit fields, so one addition sums
+  // all three; a pixel covers at most a few hundred picture pixels.
+  uint64_t packed[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* c = dac[i & pel_mask];
+    packed[i] = uint64_t{c[0]} | (uint64_t{c[1]} << 21) | (uint64_t{c[2]} << 42);
+  }
+  constexpr uint64_t kField = (uint64_t{1} << 21) - 1;
   const int width = cells_.width;
-  std::vector<uint32_t> sums(static_cast<size_t>(width) * 3);
+  std::vector<uint64_t>& sums = sums_;
+  sums.resize(static_cast<size_t>(width));
   for (int y = 0; y < cells_.height * 2; ++y) {
-    sums.assign(sums.size(), 0);
+    std::fill(sums.begin(), sums.end(), 0);
     const int y0 = y_begin_[static_cast<size_t>(y)], y1 = y_begin_[static_cast<size_t>(y) + 1];
     for (int py = y0; py < y1; ++py) {
       const uint8_t* row = pixels + py * kScreenWidth;
       for (int x = 0; x < width; ++x) {
-        uint32_t* sum = &sums[static_cast<size_t>(x) * 3];
-        for (int px = x_begin_[static_cast<size_t>(x)]; px < x_begin_[static_cast<size_t>(x) + 1]; ++px) {
-          const uint8_t* colour = dac[row[px] & pel_mask];
-          sum[0] += colour[0];
-          sum[1] += colour[1];
-          sum[2] += colour[2];
-        }
+        uint64_t sum = 0;
+        for (int px = x_begin_[static_cast<size_t>(x)]; px < x_begin_[static_cast<size_t>(x) + 1]; ++px) sum += packed[row[px]];
+        sums[static_cast<size_t>(x)] += sum;
       }
     }
     for (int x = 0; x < width; ++x) {
       const uint32_t count = static_cast<uint32_t>((y1 - y0) * (x_begin_[static_cast<size_t>(x) + 1] - x_begin_[static_cast<size_t>(x)]));
-      const uint32_t* sum = &sums[static_cast<size_t>(x) * 3];
-      const uint8_t r = ExpandIntensity(static_cast<uint8_t>((sum[0] + count / 2) / count));
-      const uint8_t g = ExpandIntensity(static_cast<uint8_t>((sum[1] + count / 2) / count));
-      const uint8_t b = ExpandIntensity(static_cast<uint8_t>((sum[2] + count / 2) / count));
+      const uint64_t sum = sums[static_cast<size_t>(x)];
+      const uint8_t r = ExpandIntensity(static_cast<uint8_t>(((sum & kField) + count / 2) / count));
+      const uint8_t g = ExpandIntensity(static_cast<uint8_t>((((sum >> 21) & kField) + count / 2) / count));
+      const uint8_t b = ExpandIntensity(static_cast<uint8_t>((((sum >> 42) & kField) + count / 2) / count));
       const uint32_t colour = colours_ == TerminalColours::kTrueColour ? (uint32_t{r} << 16) | (uint32_t{g} << 8) | b
                                                                        : NearestOf256(r, g, b);
       Cell& cell = next_[static_cast<size_t>(y / 2) * static_cast<size_t>(width) + static_cast<size_t>(x)];
@@ -113,31 +124,33 @@ void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uin
   }
 }
 
-void TerminalPainter::AppendColour(bool foreground, uint32_t colour, std::string& out) const {
+void TerminalPainter::PutColour(bool foreground, uint32_t colour, char*& out) const {
   if (colours_ == TerminalColours::kTrueColour) {
-    out += foreground ? "38;2;" : "48;2;";
-    AppendNumber(static_cast<int>(colour >> 16), out);
-    out += ';';
-    AppendNumber(static_cast<int>((colour >> 8) & 0xFF), out);
-    out += ';';
-    AppendNumber(static_cast<int>(colour & 0xFF), out);
+    PutText(foreground ? "38;2;" : "48;2;", out);
+    PutNumber(static_cast<int>(colour >> 16), out);
+    *out++ = ';';
+    PutNumber(static_cast<int>((colour >> 8) & 0xFF), out);
+    *out++ = ';';
+    PutNumber(static_cast<int>(colour & 0xFF), out);
   } else {
-    out += foreground ? "38;5;" : "48;5;";
-    AppendNumber(static_cast<int>(colour), out);
+    PutText(foreground ? "38;5;" : "48;5;", out);
+    PutNumber(static_cast<int>(colour), out);
   }
 }
 
-void TerminalPainter::AppendCell(int row, int column, const Cell& cell, std::string& out) {
+void TerminalPainter::AppendCell(int row, int column, const Cell& cell, std::string& text) {
+  char buffer[96];  // a cursor move, two colours and a glyph at most
+  char* out = buffer;
   if (cursor_row_ != row || cursor_column_ != column) {
-    out += "\033[";
+    PutText("\033[", out);
     if (cursor_row_ == row && column > cursor_column_) {
-      AppendNumber(column - cursor_column_, out);
-      out += 'C';
+      PutNumber(column - cursor_column_, out);
+      *out++ = 'C';
     } else {
-      AppendNumber(row + 1, out);
-      out += ';';
-      AppendNumber(column + 1, out);
-      out += 'H';
+      PutNumber(row + 1, out);
+      *out++ = ';';
+      PutNumber(column + 1, out);
+      *out++ = 'H';
     }
   }
   // Pick the glyph that needs the fewest colour changes.
@@ -166,15 +179,16 @@ void TerminalPainter::AppendCell(int row, int column, const Cell& cell, std::str
     }
   }
   if (foreground != foreground_ || background != background_) {
-    out += "\033[";
-    if (foreground != foreground_) AppendColour(true, foreground, out);
-    if (foreground != foreground_ && background != background_) out += ';';
-    if (background != background_) AppendColour(false, background, out);
-    out += 'm';
+    PutText("\033[", out);
+    if (foreground != foreground_) PutColour(true, foreground, out);
+    if (foreground != foreground_ && background != background_) *out++ = ';';
+    if (background != background_) PutColour(false, background, out);
+    *out++ = 'm';
     foreground_ = foreground;
     background_ = background;
   }
-  out += glyph;
+  PutText(glyph, out);
+  text.append(buffer, static_cast<size_t>(out - buffer));
   // At the last column the cursor waits to wrap; where it goes next varies.
   if (column + 1 >= columns_) {
     cursor_row_ = -1;

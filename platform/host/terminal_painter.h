@@ -40,7 +40,7 @@ class TerminalPainter {
   };
 
   void Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask);
-  void AppendColour(bool foreground, uint32_t colour, std::string& out) const;
+  void PutColour(bool foreground, uint32_t colour, char*& out) const;
   void AppendCell(int row, int column, const Cell& cell, std::string& out);
 
   int columns_ = 0;
@@ -51,6 +51,7 @@ class TerminalPainter {
   Rect cells_ = {0, 0, 0, 0};
   std::vector<int> x_begin_, y_begin_;  // picture columns and rows per pixel
   std::vector<Cell> shown_, next_;
+  std::vector<uint64_t> sums_;  // per pixel column, while sampling
   // What the terminal holds: cursor (kUnknown row when not known) and colours.
   int cursor_row_ = -1, cursor_column_ = 0;
   uint32_t foreground_ = kUnknown, background_ = kUnknown;
