@@ -28,8 +28,10 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The demonstration's exit status is the last key's code: say it, rather
+# than have make call it an error.
 run: build
-	./$(BUILD)/palette-demo
+	@./$(BUILD)/palette-demo; status=$$?; printf '\n[palette-demo ended with status %s]\n' "$$status"
 
 test: test-deps build sanitize
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
