@@ -51,13 +51,19 @@ void RunCleanups() {
   g_signal_hook_count = 0;
 }
 
-[[noreturn]] void DieOf(int signal_number) {
+// Raises `signal_number` with its default action, which a handler for it
+// would otherwise have blocked.
+void RaiseDefault(int signal_number) {
   signal(signal_number, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal_number);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signal_number);
+}
+
+[[noreturn]] void DieOf(int signal_number) {
+  RaiseDefault(signal_number);
   _exit(128 + signal_number);
 }
 
@@ -76,12 +82,7 @@ void OnTerminate(int signal_number) {
 
 void OnStop(int) {
   RunRestores();
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
+  RaiseDefault(SIGTSTP);
   // Continued: SIGCONT's handler has taken the terminal again.
   signal(SIGTSTP, OnStop);
 }
