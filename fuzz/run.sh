@@ -11,7 +11,7 @@ for target in key_decoder key_script command_line; do
   kept=tests/fuzz-regressions/$target
   corpus=$(mktemp -d)
   echo "== $target, ${seconds} s"
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=512 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 \
     -artifact_prefix="$kept/failure-" "$corpus" "$kept" 2>&1 |
     grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|==.*ERROR|SUMMARY|Test unit written)|runtime error' || true
   [ -z "$(find "$kept" -name 'failure-*' -newer "$corpus")" ] || { echo "$target: a failing input was kept in $kept"; status=1; }

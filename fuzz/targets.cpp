@@ -17,12 +17,16 @@ void Require(bool condition) {
   if (!condition) abort();
 }
 
+// One code, two (0 and a scan code), or none for the Pause key.
+void CheckKey(const DosKey& key) {
+  Require(key.count <= 2);
+  if (key.count == 0) Require(IsPauseKey(key));
+  if (key.count == 2) Require(key.codes[0] == 0 && key.codes[1] != 0);
+}
+
 void CheckKeys(const DosKey* keys, int count) {
   Require(count >= 0 && count <= KeyDecoder::kMaxOut);
-  for (int i = 0; i < count; ++i) {
-    Require(keys[i].count == 1 || keys[i].count == 2);
-    if (keys[i].count == 2) Require(keys[i].codes[0] == 0 && keys[i].codes[1] != 0);
-  }
+  for (int i = 0; i < count; ++i) CheckKey(keys[i]);
 }
 
 void CheckOneLine(const std::string& error) {
@@ -61,7 +65,7 @@ void FuzzKeyScript(const uint8_t* data, size_t size) {
   int64_t frame = 0;
   for (const ScriptKey& key : keys) {
     Require(key.frame >= frame);
-    Require(key.key.count == 1 || key.key.count == 2);
+    CheckKey(key.key);
     frame = key.frame;
   }
   Require(keys.size() <= size / 2 + 1);
