@@ -62,6 +62,8 @@ TEST(FitTest, CellsHoldTwoPixelsEach) {
       {80, 24, {8, 0, 64, 24}},     // 64 x 48
       {80, 40, {0, 5, 80, 30}},     // 80 x 60: width decides
       {40, 12, {4, 0, 32, 12}},
+      {270, 101, {1, 0, 267, 100}},  // never more cells than the picture has pixels
+      {500, 200, {116, 50, 267, 100}},
   };
   for (const FitCase& c : cases) {
     const Rect r = FitToCells(c.width, c.height);

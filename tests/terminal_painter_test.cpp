@@ -154,7 +154,8 @@ void ExpectSameScreen(const ModelTerminal& a, const ModelTerminal& b, int column
 
 TEST(TerminalPainterTest, UpdatesLeaveTheScreenAFreshPaintWould) {
   for (const TerminalColours colours : {TerminalColours::kTrueColour, TerminalColours::kCube256}) {
-    for (const auto& size : {std::pair<int, int>{160, 50}, {80, 24}, {41, 30}}) {
+    // Terminals larger than the picture's 320 x 100 cells too.
+    for (const auto& size : {std::pair<int, int>{160, 50}, {80, 24}, {41, 30}, {270, 101}, {500, 200}}) {
       const int columns = size.first, rows = size.second;
       TerminalPainter painter;
       painter.SetSize(columns, rows, colours);

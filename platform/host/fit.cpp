@@ -1,6 +1,8 @@
 // Fitting the picture at 4:3.
 #include "platform/host/fit.h"
 
+#include "platform/host/adapter.h"
+
 namespace host {
 
 Rect FitFourThree(int width, int height) {
@@ -31,7 +33,10 @@ Rect DefaultWindowSize(int desktop_width, int desktop_height) {
 
 Rect FitToCells(int columns, int rows) {
   // In half-block pixels the terminal is columns x 2*rows, near enough square.
-  const Rect fit = FitFourThree(columns, rows * 2);
+  // Each half block shows at least one pixel of the picture: a terminal
+  // larger than 320 x 100 cells shows it at that size, centred.
+  const Rect fit = FitFourThree(columns < kScreenWidth ? columns : kScreenWidth,
+                                rows * 2 < kScreenHeight ? rows * 2 : kScreenHeight);
   Rect cells;
   cells.width = fit.width;
   cells.height = (fit.height + 1) / 2;
