@@ -107,6 +107,29 @@ for signal in SEGV ABRT BUS; do
   finish "SIG$signal: restored, then died of it" $((128 + n))
 done
 
+# A reader that goes away before the last line: the write at the way out
+# fails, and the terminal must still be given back.
+start_piped() {
+  [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
+  cases=$((cases + 1))
+  socket="pd-signals-$$-$cases"
+  rm -f "$work"/*
+  tmux -L "$socket" new-session -d -s demo -x 120 -y 40 \
+    "stty -g > $work/before; (sh -c 'echo \$\$ > $work/pid; exec $program --display=none'; echo \$? > $work/rc) | (head -c $1 > /dev/null; echo gone > $work/reader-gone); stty -g > $work/after; sleep 60"
+  wait_for_file "$work/pid" 10 || fail "no pid"
+}
+# Everything but the exit prompt is 1,099 bytes: the reader takes that and
+# goes, and only then comes the last key.
+start_piped 1099
+sleep 0.5
+for key in a b c d; do tmux -L "$socket" send-keys -t demo $key; sleep 0.5; done
+wait_for_file "$work/reader-gone" 20 || fail "a reader gone before the last line: the reader never went"
+tmux -L "$socket" send-keys -t demo Enter
+wait_for_file "$work/after" 10 || fail "a reader gone before the last line: did not end"
+[ "$(cat "$work/rc" 2>/dev/null)" = 141 ] || fail "a reader gone before the last line: status $(cat "$work/rc" 2>/dev/null), not 141"
+cmp -s "$work/before" "$work/after" || fail "a reader gone before the last line: terminal modes changed"
+echo "ok: a reader gone before the last line"
+
 # A closed pipe ends the program quietly, with no crash signal.
 status=$(sh -c "\"$program\" --speed=max --display=none --keys=a,b@400,c,d,enter 2>\"$work/err\"; echo \$? >\"$work/pipe-rc\"" | head -c 20 >/dev/null; cat "$work/pipe-rc")
 [ "$status" = 141 ] || fail "closed pipe: status $status, not 141"

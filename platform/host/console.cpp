@@ -32,7 +32,7 @@ void WriteOut(const char* data, size_t size) {
     if (n < 0 && errno == EINTR) continue;
     g_pending.clear();
     // Whoever read our output has gone: end quietly, as a pipeline expects.
-    if (n < 0 && errno == EPIPE) HostExit(141);
+    if (n < 0 && errno == EPIPE) HostExit(kExitBrokenPipe);
     const std::string message = std::string("cannot write to standard output: ") + strerror(errno);
     HostExit(kExitIoError, message.c_str());
   }

@@ -44,9 +44,12 @@ void RunResumes() {
   }
 }
 
+// Writes what standard output holds, then runs the clean-ups. A write that
+// fails here leaves through HostExit again, which runs what is left of them.
 void RunCleanups() {
+  const bool first = !g_exiting;
   g_exiting = true;
-  ConsoleFlush();
+  if (first) ConsoleFlush();
   while (g_cleanup_count > 0) g_cleanups[--g_cleanup_count]();
   g_signal_hook_count = 0;
 }
@@ -116,7 +119,7 @@ void HostAtSignal(void (*restore)(), void (*resume)()) {
 }
 
 void HostExit(int status, const char* message) {
-  if (!g_exiting) RunCleanups();
+  RunCleanups();
   if (message) fprintf(stderr, "palette-demo: %s\n", message);
   fflush(stderr);
   exit(status);
