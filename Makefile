@@ -6,7 +6,7 @@ ENSURE := sh scripts/ensure-packages.sh
 
 BUILD_PACKAGES := cmake g++ make pkg-config libpng-dev libgtest-dev
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev
-TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3
+TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 # The DOS build needs only the host's compiler and binutils.

@@ -31,7 +31,13 @@ if [ "$as_root" != "none" ]; then
 fi
 
 if [ "$optional" = yes ]; then
-  echo "palette-demo: could not install$missing; going on without what needs them" >&2
+  # One that cannot be had must not keep the others out.
+  failed=""
+  for package in $missing; do
+    [ "$as_root" != "none" ] && $as_root apt-get install -y --no-install-recommends "$package" >/dev/null 2>&1 ||
+      failed="$failed $package"
+  done
+  [ -n "$failed" ] && echo "palette-demo: could not install$failed; going on without what needs them" >&2
   exit 0
 fi
 echo "palette-demo: please install these Debian packages:$missing" >&2

@@ -186,6 +186,7 @@ TEST(DriverTest, SnapshotsOfTheGraphicsPartMatchTheirGoldenPictures) {
   // Runs at maximum speed repeat exactly.
   const ProgramRun again = RunProgram({"--speed=max", "--display=none", kScript,
                                        "--snapshot=350:" + folder + "/again.png"});
+  EXPECT_EQ(again.status, 13) << again.err;
   EXPECT_EQ(ReadFile(folder + "/again.png"), ReadFile(folder + "/cycling-350.png"));
 }
 

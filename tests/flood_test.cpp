@@ -47,6 +47,8 @@ TEST(FloodTest, AMegabyteOfRandomKeysIsReadOnlyAsFarAsNeeded) {
   EXPECT_EQ(WEXITSTATUS(status), broke ? 130 : static_cast<uint8_t>(bytes[4]));
   EXPECT_EQ(lseek(keys_fd, 0, SEEK_CUR), broke ? 2 : 5) << "bytes read";
   close(keys_fd);
+  unlink(path.c_str());
+  rmdir(folder.c_str());
   EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes";
 }
 

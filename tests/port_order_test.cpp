@@ -122,12 +122,15 @@ TEST_F(PortOrderTest, BlackOutWritesZerosAndTheFadeWritesWhatItRead) {
   WriteDacEntry(9, 5, 0, 63);
   g_trace.clear();
   FadeOut();
+  int passes = 0;
   for (size_t i = 0; i + 7 < g_trace.size(); ++i) {
     const Access* a = &g_trace[i];
     if (!(a[0].write && a[0].port == 0x3C7 && a[0].value == 9)) continue;
+    ++passes;
     EXPECT_EQ(a[4].port, 0x3C8);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(a[5 + k].value, a[1 + k].value > 0 ? a[1 + k].value - 1 : 0);
   }
+  EXPECT_EQ(passes, 64);
 }
 
 TEST_F(PortOrderTest, WaitRetraceLetsARetraceInProgressEndFirst) {

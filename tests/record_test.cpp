@@ -385,6 +385,21 @@ TEST_F(Recording, FrameRangeRecordsJustThoseFrames) {
 #endif
 }
 
+// A range that ends before the graphics part begins records nothing.
+TEST_F(Recording, ARangeEndingBeforeTheGraphicsPartRecordsNothing) {
+#ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
+  GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
+#else
+  const std::string target = Path("early.webp");
+  const ProgramRun run = RunProgram(
+      {"--speed=max", "--display=none", "--keys=a@20,b@400,c,d,enter", "--record=0-10:" + target}, "", 60);
+  EXPECT_EQ(run.status, 13) << run.err;
+  EXPECT_NE(run.err.find("no frame to record was shown"), std::string::npos) << run.err;
+  EXPECT_NE(access(target.c_str(), F_OK), 0) << "a file was written";
+  EXPECT_NE(access((target + ".part").c_str(), F_OK), 0) << "the partial file was left";
+#endif
+}
+
 // In real time a pause shows as a longer frame: the recording is what the
 // user saw. The clock is driven directly, in a picture that never changes.
 TEST(RecordingRealTime, PauseLengthensTheFrameShown) {

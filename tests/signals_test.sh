@@ -85,14 +85,17 @@ start interactive
 tmux -L "$socket" send-keys -t demo a
 sleep 1
 pid=$(cat "$work/pid")
+# Polls a condition for up to 5 s.
+eventually() {
+  i=0
+  while ! eval "$1" && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+  eval "$1"
+}
 kill -s TSTP "$pid"
-sleep 0.5
-state=$(ps -o stat= -p "$pid" | cut -c1)
-[ "$state" = T ] || fail "SIGTSTP: not stopped ($state)"
-[ "$(stty -F "$tty" -g)" = "$(cat "$work/before")" ] || fail "SIGTSTP: the terminal is not given back while stopped"
+eventually '[ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]' || fail "SIGTSTP: not stopped"
+eventually '[ "$(stty -F "$tty" -g)" = "$(cat "$work/before")" ]' || fail "SIGTSTP: the terminal is not given back while stopped"
 kill -s CONT "$pid"
-sleep 0.5
-stty -F "$tty" | grep -q -- "-icanon" || fail "SIGCONT: raw mode not taken again"
+eventually 'stty -F "$tty" | grep -q -- "-icanon"' || fail "SIGCONT: raw mode not taken again"
 for key in b c d; do tmux -L "$socket" send-keys -t demo $key; sleep 0.5; done
 sleep 1
 tmux -L "$socket" send-keys -t demo Enter

@@ -45,12 +45,6 @@ const Display* FindDisplay(const std::string& name) {
   return nullptr;
 }
 
-std::string DisplayNames() {
-  std::string names = "auto";
-  for (const Display* display : kDisplays) names += std::string("|") + display->name;
-  return names;
-}
-
 bool DisplayStart(const Display* display, std::string& error) {
   if (!display->open(error)) return false;
   g_display = display;

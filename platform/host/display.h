@@ -33,8 +33,6 @@ extern const Display kNoDisplay;
 
 // The display named `name`, or `auto`'s choice; null for an unknown name.
 const Display* FindDisplay(const std::string& name);
-// Names of the displays, for the help text: "auto|window|terminal|none".
-std::string DisplayNames();
 
 // Opens `display` and makes it the one the BIOS and the clock report to.
 bool DisplayStart(const Display* display, std::string& error);

@@ -115,8 +115,7 @@ bool ReadByte(int fd, uint8_t& byte) {
       continue;
     }
     if (n < 0 && errno == EAGAIN) {
-      pollfd p = {fd, POLLIN, 0};
-      poll(&p, 1, -1);
+      WaitReadable(fd, -1);
       continue;
     }
     return false;
@@ -218,8 +217,6 @@ void KeyboardUseScript(std::vector<ScriptKey> keys) {
 void KeyboardUseTerminal(int fd) { Reset(Source::kTerminal, fd); }
 
 void KeyboardUseStream(int fd) { Reset(Source::kStream, fd); }
-
-void KeyboardUseNothing() { Reset(Source::kNothing, -1); }
 
 void KeyboardPush(DosKey key) {
   if (g_keyboard.source != Source::kScript) Append(key);

@@ -22,8 +22,6 @@ void KeyboardUseScript(std::vector<ScriptKey> keys);
 void KeyboardUseTerminal(int fd);
 // Each byte of `fd` one key, pressed at frame 0.
 void KeyboardUseStream(int fd);
-// No source but what displays push.
-void KeyboardUseNothing();
 
 // A key from a display's own events, pressed now; ignored with a script.
 void KeyboardPush(DosKey key);

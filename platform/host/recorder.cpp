@@ -149,7 +149,8 @@ void Capture(int64_t frame, int64_t pause_ns) {
 
 void FrameEnded(int64_t frame) {
   if (g_recorder.stage != Stage::kWaiting && g_recorder.stage != Stage::kRecording) return;
-  const bool graphics = g_adapter.mode == 0x13 && frame >= g_recorder.wanted_first_frame;
+  const bool graphics = g_adapter.mode == 0x13 && frame >= g_recorder.wanted_first_frame &&
+                        (g_recorder.wanted_last_frame < 0 || frame <= g_recorder.wanted_last_frame);
   if (g_recorder.stage == Stage::kWaiting) {
     if (!graphics || !g_recorder.have_pause_base) {
       g_recorder.pause_base_ns = ClockStartNanos();

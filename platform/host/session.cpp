@@ -5,6 +5,7 @@
 // terminal back runs inside handlers, and only async-signal-safe calls.
 #include "platform/host/session.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -71,6 +72,7 @@ void RaiseDefault(int signal_number) {
 }
 
 void OnTerminate(int signal_number) {
+  const int saved_errno = errno;
   if (g_pending_signal != 0) {
     // A second one while the first is handled: give up at once.
     RunRestores();
@@ -81,16 +83,23 @@ void OnTerminate(int signal_number) {
     const char byte = 1;
     (void)!write(g_signal_pipe[1], &byte, 1);
   }
+  errno = saved_errno;
 }
 
 void OnStop(int) {
+  const int saved_errno = errno;
   RunRestores();
   RaiseDefault(SIGTSTP);
   // Continued: SIGCONT's handler has taken the terminal again.
   signal(SIGTSTP, OnStop);
+  errno = saved_errno;
 }
 
-void OnContinue(int) { RunResumes(); }
+void OnContinue(int) {
+  const int saved_errno = errno;
+  RunResumes();
+  errno = saved_errno;
+}
 
 void OnCrash(int signal_number) {
   RunRestores();

@@ -1,6 +1,7 @@
 // The terminal display: the picture as 24-bit (or 256-colour) half blocks on
 // the terminal's alternate screen while mode 13h is set, the cursor hidden.
 // Text mode, and every way out, bring the main screen and the cursor back.
+#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -47,16 +48,23 @@ void OnResize(int) { g_resized = 1; }
 // look at each of its bytes: that is a third of the cost of showing it. It
 // is off while the picture is shown, and back before any text.
 // Async-signal-safe, for the handlers too.
+bool SetModes(const termios& modes) {
+  int result;
+  do {
+    result = tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 void SetOutputProcessing(bool on) {
   termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) != 0) return;
   if (!on && (modes.c_oflag & OPOST)) {
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    g_output_processing_off = tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes) == 0;
+    g_output_processing_off = SetModes(modes);
   } else if (on && g_output_processing_off) {
     modes.c_oflag |= OPOST;
-    tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes);
-    g_output_processing_off = 0;
+    if (SetModes(modes)) g_output_processing_off = 0;
   }
 }
 
@@ -136,10 +144,11 @@ void Idle() {
 void ModeChanged(uint8_t mode) {
   TerminalState& t = g_terminal;
   if (mode == 0x13 && !t.shown) {
+    // Marked first: a stop between the two must give the main screen back.
+    g_on_alternate = 1;
     Write(kEnter, sizeof kEnter - 1);
     SetOutputProcessing(false);
     t.shown = true;
-    g_on_alternate = 1;
     TakeSize();
     KeyboardSetIdleHook(Idle, kIdlePeriodMs);
   } else if (mode != 0x13 && t.shown) {

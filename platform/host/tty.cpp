@@ -1,12 +1,22 @@
 // Raw mode on the controlling terminal, and its undoing.
 #include "platform/host/tty.h"
 
+#include <errno.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace host {
 
 namespace {
+
+// tcsetattr, again when a signal interrupts it. Async-signal-safe.
+bool SetModes(int fd, int when, const termios& modes) {
+  int result;
+  do {
+    result = tcsetattr(fd, when, &modes);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
 
 termios g_saved;
 termios g_raw;
@@ -23,23 +33,23 @@ bool TtyEnterRaw(int fd) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
+  if (!SetModes(fd, TCSANOW, raw)) return false;
   g_fd = fd;
   return true;
 }
 
 void TtyRestore() {
   if (g_fd < 0) return;
-  tcsetattr(g_fd, TCSADRAIN, &g_saved);
+  SetModes(g_fd, TCSADRAIN, g_saved);
   g_fd = -1;
 }
 
 void TtyGiveBack() {
-  if (g_fd >= 0) tcsetattr(g_fd, TCSANOW, &g_saved);
+  if (g_fd >= 0) SetModes(g_fd, TCSANOW, g_saved);
 }
 
 void TtyResume() {
-  if (g_fd >= 0) tcsetattr(g_fd, TCSANOW, &g_raw);
+  if (g_fd >= 0) SetModes(g_fd, TCSANOW, g_raw);
 }
 
 }  // namespace host

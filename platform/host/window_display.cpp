@@ -210,8 +210,6 @@ void PumpEvents() {
         HandleKey(event.key);
         break;
       case SDL_TEXTINPUT: {
-        // Alt+Enter must not also type a character.
-        if (SDL_GetModState() & KMOD_ALT) break;
         DosKey keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
         const int count = MapWindowText(event.text.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE);
         for (int i = 0; i < count; ++i) KeyboardPush(keys[i]);
