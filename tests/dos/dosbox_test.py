@@ -350,15 +350,18 @@ def main():
     parser.add_argument("--dos-build", required=True, help="the DOS build folder")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()
-    deadline = time.monotonic() + TOTAL_SECONDS
+    missing = [tool for tool in ("dosbox", "Xvfb", "xdotool") if shutil.which(tool) is None]
+    if missing:
+        Log("SKIP: not installed: " + ", ".join(missing))
+        return SKIP
+    # A kill by the test runner's time limit still stops Xvfb and DOSBox.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(1))
 
     work = tempfile.mkdtemp(prefix="paldemo-dosbox-")
     try:
         com = BuildCom(args.source, args.dos_build)
-        missing = [tool for tool in ("dosbox", "Xvfb", "xdotool") if shutil.which(tool) is None]
-        if missing:
-            Log("SKIP: not installed: " + ", ".join(missing))
-            return SKIP
+        # The time limit counts from here: the build is not DOSBox's time.
+        deadline = time.monotonic() + TOTAL_SECONDS
         host_text, host_status, host_fan, host_noise = RunHost(args.host, work)
         if host_status != EXPECTED_STATUS:
             raise Failure(f"the host build exited with {host_status}, expected {EXPECTED_STATUS}")
