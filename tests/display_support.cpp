@@ -5,6 +5,7 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -86,6 +87,7 @@ std::string RunTool(const std::vector<std::string>& argv, int timeout_ms, int* s
     dup2(null, STDERR_FILENO);
     close(out[0]);
     close(out[1]);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, however it ends
     execvp(pointers[0], pointers.data());
     _exit(127);
   }
@@ -152,6 +154,7 @@ bool Child::Start(const std::vector<std::string>& argv, const std::vector<std::s
         setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
       }
     }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, however it ends
     execvp(pointers[0], pointers.data());
     _exit(127);
   }
@@ -245,6 +248,7 @@ bool VirtualScreen::Start() {
     dup2(null, STDERR_FILENO);
     close(number[0]);
     dup2(number[1], 3);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, however it ends
     execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);
