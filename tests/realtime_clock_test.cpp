@@ -47,17 +47,22 @@ TEST_F(RealTimeClockTest, LateWakeUpsMissNoRetraceAndKeepTheSchedule) {
   EXPECT_NEAR(mean_period_ns, kFrameNs, kFrameNs * 0.001);
 }
 
-TEST_F(RealTimeClockTest, AStallLongerThanAFrameHoldsThePictureInsteadOfRacing) {
+TEST_F(RealTimeClockTest, AStallLongerThanAFrameLosesFramesButKeepsTheSchedule) {
   for (int i = 0; i < 10; ++i) WaitRetrace();
+  const int64_t start_ns = HostNanosAtDot(0);
   g_late_ns = 100000000;  // one wake-up 100 ms late: seven frames' worth
   WaitRetrace();
   g_late_ns = 0;
+  // The frames of the stall went by: the clock stands where the schedule is,
+  // and the program does not race through them afterwards.
   const int64_t frame = ClockFrame();
+  EXPECT_GE(frame, 10 + 7);
   const int64_t before_ns = g_fake_ns;
   WaitRetrace();
   EXPECT_EQ(ClockFrame(), frame + 1);
-  // The next retrace is a whole frame later, not at once.
-  EXPECT_GT(static_cast<double>(g_fake_ns - before_ns), kFrameNs * 0.9);
+  EXPECT_GT(static_cast<double>(g_fake_ns - before_ns), 0.0);
+  EXPECT_EQ(HostNanosAtDot(0), start_ns) << "the schedule moved";
+  EXPECT_NEAR(static_cast<double>(g_fake_ns - HostNanosAtDot(RetraceStart(frame + 1))), 0.0, 1.5e6);
 }
 
 TEST_F(RealTimeClockTest, OnTimeWakeUpsReturnAtEachScheduledRetraceOrJustBefore) {

@@ -7,6 +7,7 @@
 // edge it slept for and runs on from there, and the next sleep, aimed at the
 // schedule, makes the lateness up. A retrace lasts 64 us, less than a late
 // wake-up on a busy machine, so without this WaitRetrace would miss frames.
+// Only a stall of more than a frame costs frames.
 #include "platform/host/clock.h"
 
 #include <errno.h>
@@ -93,12 +94,16 @@ int64_t HostDotNow() {
 
 int64_t FrameNanos() { return static_cast<int64_t>(static_cast<double>(kDotsPerFrame) / g_clock.dots_per_ns); }
 
-// The clock reached `dot` at host time `host_ns` and runs on from there. More
-// than a frame behind the schedule means the host stalled: the schedule moves
-// instead of the clock racing to catch up.
+// The clock reached `dot` at host time `host_ns` and runs on from there.
 void SyncAt(int64_t dot, int64_t host_ns) {
-  const int64_t late_ns = host_ns - HostNanosAtDot(dot);
-  if (late_ns > FrameNanos()) g_clock.start_ns += late_ns;
+  if (host_ns - HostNanosAtDot(dot) > FrameNanos()) {
+    // Over a frame behind: the host stalled, or a display could not keep up.
+    // The frames in between are lost, as a busy PC loses them, and the
+    // clock keeps its schedule rather than slowing the demonstration down.
+    const int64_t scheduled =
+        static_cast<int64_t>(static_cast<double>(host_ns - g_clock.start_ns) * g_clock.dots_per_ns);
+    if (scheduled > dot) dot = scheduled;
+  }
   g_clock.sync_dot = dot;
   g_clock.sync_ns = host_ns;
   AdvanceTo(dot);
