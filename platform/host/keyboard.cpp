@@ -236,7 +236,9 @@ bool KeyboardWaiting(bool& is_break) {
   } else if (k.source != Source::kNothing) {
     Fill(false);
   }
-  if (k.buffer.empty() && k.idle_hook) k.idle_hook();
+  // Filling from the terminal or a stream has run the idle hook already.
+  const bool filled = k.source == Source::kTerminal || k.source == Source::kStream;
+  if (k.buffer.empty() && k.idle_hook && (!filled || k.ended)) k.idle_hook();
   if (k.buffer.empty()) return false;
   is_break = k.buffer.front().code == 3 && !k.buffer.front().scan;
   return true;
