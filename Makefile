@@ -36,9 +36,13 @@ run: build
 test: test-deps build sanitize
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -L unit
+	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -L unit \
+	  -E '^(TerminalDisplayTest|WindowDisplayTest)[.]'
 
-# The tests and a whole headless run again, under ASan and UBSan.
+# The tests and whole headless runs again, under ASan and UBSan. The
+# real-time display runs under tmux and Xvfb are left to the plain pass: an
+# instrumented painter cannot keep a real-time picture in their time limits
+# (their parts, the painter and the scaler, are tested here all the same).
 sanitize: deps
 	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALETTE_DEMO_SANITIZE=ON \
 	  -DPALETTE_DEMO_BENCH=OFF >/dev/null
