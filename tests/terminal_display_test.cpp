@@ -59,17 +59,19 @@ TEST_F(TerminalDisplayTest, FanInHalfBlocksThenTheMainScreenAsFound) {
   tmux_.SendKeys({"Enter"});
   // The fan is drawn in about 4.6 s; its colours then cycle.
   std::string screen;
+  // A bound on the wait, not on the speed: a loaded machine may take longer.
+  bool only_reds = false;
+  int reds = 0;
   ASSERT_TRUE(WaitFor(
       [&] {
         screen = tmux_.Capture(true);
-        int reds = 0;
-        return screen.find(kUpperHalf) != std::string::npos && OnlyReds(screen, reds) && reds >= 40;
+        only_reds = OnlyReds(screen, reds);
+        return screen.find(kUpperHalf) != std::string::npos && only_reds && reds >= 40;
       },
-      15000))
-      << screen.substr(0, 2000);
+      30000))
+      << "only reds: " << only_reds << ", distinct reds: " << reds << "\n" << screen.substr(0, 2000);
   EXPECT_EQ(tmux_.Format("#{alternate_on}"), "1");
   EXPECT_EQ(tmux_.Format("#{cursor_flag}"), "0");
-  int reds = 0;
   EXPECT_TRUE(OnlyReds(screen, reds));
   // It moves: a later capture differs.
   usleep(300000);
