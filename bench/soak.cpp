@@ -7,8 +7,8 @@
 
 #include "draw/draw.h"
 #include "palette/palette.h"
-#include "platform/host/clock.h"
-#include "platform/host/machine.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 #include "vga/vga.h"
 
 namespace {
@@ -32,8 +32,8 @@ double Seconds() {
 
 int main() {
   constexpr long kFrames = 1000000;
-  host::ClockStart(host::Pace::kMax);
-  host::MachineReset();
+  pc::ClockStart(pc::Pace::kMax);
+  pc::MachineReset();
   SetGraphicsMode();
   SaveStartPalette();
   DrawLineFan();
@@ -41,7 +41,7 @@ int main() {
   PaletteTable start;
   memcpy(start, WorkPalette, sizeof start);
   const long rss_start = ResidentKilobytes();
-  const int64_t frame_start = host::ClockFrame();
+  const int64_t frame_start = pc::ClockFrame();
   const double t0 = Seconds();
   long period_faults = 0;
   long rss_after_first = 0;
@@ -55,7 +55,7 @@ int main() {
   const long rss_end = ResidentKilobytes();
 
   printf("rotations: %ld, emulated frames: %lld\n", kFrames,
-         static_cast<long long>(host::ClockFrame() - frame_start));
+         static_cast<long long>(pc::ClockFrame() - frame_start));
   printf("WorkPalette back at every 200th step and only then: %s (%ld faults)\n",
          period_faults == 0 ? "yes" : "NO", period_faults);
   printf("resident memory: %ld KiB before, %ld KiB after 1,000 frames, %ld KiB after 1,000,000\n", rss_start,

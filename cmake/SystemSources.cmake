@@ -12,3 +12,17 @@ set(PALETTE_DEMO_SYSTEM_SOURCES
 set(PALETTE_DEMO_FREESTANDING_FLAGS
   -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
 )
+
+# The emulated PC: what the host program and the web page both run on.
+set(PALETTE_DEMO_PC_SOURCES
+  platform/pc/adapter.cpp
+  platform/pc/bios.cpp
+  platform/pc/clock.cpp
+  platform/pc/console.cpp
+  platform/pc/input_status.cpp
+  platform/pc/key_script.cpp
+  platform/pc/keyboard.cpp
+  platform/pc/machine.cpp
+  platform/pc/runtime.cpp
+  platform/pc/text.cpp
+)

@@ -1,7 +1,5 @@
 // The demo driver: the two text screens, the key reads between the stages,
 // and the fixed order in which the graphics stages run.
-#include "demo/demo.h"
-
 #include "draw/draw.h"
 #include "palette/palette.h"
 #include "platform/platform.h"

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/keys.h"
-#include "platform/host/options.h"
+#include "platform/host/terminal/key_decoder.h"
+#include "platform/pc/key_script.h"
+#include "platform/host/cli/options.h"
 
 using namespace host;
 
@@ -18,13 +19,13 @@ void Require(bool condition) {
 }
 
 // One code, two (0 and a scan code), or none for the Pause key.
-void CheckKey(const DosKey& key) {
+void CheckKey(const pc::DosKey& key) {
   Require(key.count <= 2);
-  if (key.count == 0) Require(IsPauseKey(key));
+  if (key.count == 0) Require(pc::IsPauseKey(key));
   if (key.count == 2) Require(key.codes[0] == 0 && key.codes[1] != 0);
 }
 
-void CheckKeys(const DosKey* keys, int count) {
+void CheckKeys(const pc::DosKey* keys, int count) {
   Require(count >= 0 && count <= KeyDecoder::kMaxOut);
   for (int i = 0; i < count; ++i) CheckKey(keys[i]);
 }
@@ -40,7 +41,7 @@ void FuzzKeyDecoder(const uint8_t* data, size_t size) {
   // Bytes with the top bits 11 set after a 0xFF marker stand for "the escape
   // wait ran out here", so that timeouts fall anywhere in a sequence.
   KeyDecoder decoder;
-  DosKey keys[KeyDecoder::kMaxOut];
+  pc::DosKey keys[KeyDecoder::kMaxOut];
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 0xFF && i + 1 < size && data[i + 1] == 0xFF) {
       CheckKeys(keys, decoder.Timeout(keys));
@@ -55,15 +56,15 @@ void FuzzKeyDecoder(const uint8_t* data, size_t size) {
 }
 
 void FuzzKeyScript(const uint8_t* data, size_t size) {
-  std::vector<ScriptKey> keys;
+  std::vector<pc::ScriptKey> keys;
   std::string error;
   const std::string script(reinterpret_cast<const char*>(data), size);
-  if (!ParseKeyScript(script, keys, error)) {
+  if (!pc::ParseKeyScript(script, keys, error)) {
     CheckOneLine(error);
     return;
   }
   int64_t frame = 0;
-  for (const ScriptKey& key : keys) {
+  for (const pc::ScriptKey& key : keys) {
     Require(key.frame >= frame);
     CheckKey(key.key);
     frame = key.frame;

@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "platform/host/adapter.h"
-#include "platform/host/bios_tables.h"
-#include "platform/host/clock.h"
-#include "platform/host/machine.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/bios_tables.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 #include "platform/platform.h"
 #include "vga/vga.h"
 
-using namespace host;
+using namespace pc;
 
 namespace {
 
@@ -33,9 +33,9 @@ constexpr bool R = false;
 class AdapterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClockClearFrameEndHooks();
-    ClockStart(Pace::kMax);
-    MachineReset();
+    pc::ClockClearFrameEndHooks();
+    pc::ClockStart(pc::Pace::kMax);
+    pc::MachineReset();
   }
 };
 
@@ -59,7 +59,7 @@ TEST_F(AdapterTest, PortSequencesReadBackAsTheDacDoes) {
       {"an undecoded port", {{R, 0x3C0 + 0x3F, 0xFF}}},
   };
   for (const PortCase& c : cases) {
-    MachineReset();
+    pc::MachineReset();
     for (size_t i = 0; i < c.accesses.size(); ++i) {
       const Access& a = c.accesses[i];
       if (a.write) {
@@ -79,8 +79,8 @@ TEST_F(AdapterTest, InputStatusHasRetraceForTwoLinesAndBlankingFromLine400) {
   const Line lines[] = {{0, 0x00}, {399, 0x00}, {400, 0x01}, {411, 0x01}, {412, 0x09},
                         {413, 0x09}, {414, 0x01}, {448, 0x01}};
   for (const Line& l : lines) {
-    EXPECT_EQ(InputStatusAt(l.line * kDotsPerLine), l.status) << "line " << l.line;
-    EXPECT_EQ(InputStatusAt(l.line * kDotsPerLine + kDotsPerLine - 1), l.status) << "end of line " << l.line;
+    EXPECT_EQ(pc::InputStatusAt(l.line * pc::kDotsPerLine), l.status) << "line " << l.line;
+    EXPECT_EQ(pc::InputStatusAt(l.line * pc::kDotsPerLine + pc::kDotsPerLine - 1), l.status) << "end of line " << l.line;
   }
 }
 
@@ -91,24 +91,24 @@ TEST_F(AdapterTest, PollsAtMaximumSpeedMoveTheClockFromEdgeToEdge) {
     int64_t dot;
   } expected[] = {
       {0x00, 0},
-      {0x01, 400 * kDotsPerLine},
-      {0x09, 412 * kDotsPerLine},
-      {0x01, 414 * kDotsPerLine},
-      {0x00, kDotsPerFrame},
-      {0x01, kDotsPerFrame + 400 * kDotsPerLine},
+      {0x01, 400 * pc::kDotsPerLine},
+      {0x09, 412 * pc::kDotsPerLine},
+      {0x01, 414 * pc::kDotsPerLine},
+      {0x00, pc::kDotsPerFrame},
+      {0x01, pc::kDotsPerFrame + 400 * pc::kDotsPerLine},
   };
   for (const auto& e : expected) {
     EXPECT_EQ(PortIn(0x3DA), e.status);
-    EXPECT_EQ(ClockNow(), e.dot);
+    EXPECT_EQ(pc::ClockNow(), e.dot);
   }
 }
 
 TEST_F(AdapterTest, WaitRetraceReturnsAtEachRetraceStartOneFrameApart) {
-  EXPECT_DOUBLE_EQ(kRefreshHz, 25.175e6 / (800.0 * 449.0));
+  EXPECT_DOUBLE_EQ(pc::kRefreshHz, 25.175e6 / (800.0 * 449.0));
   for (int64_t frame = 1; frame <= 3; ++frame) {
     WaitRetrace();
-    EXPECT_EQ(ClockNow(), RetraceStart(frame));
-    EXPECT_EQ(ClockFrame(), frame);
+    EXPECT_EQ(pc::ClockNow(), pc::ClockRetraceStart(frame));
+    EXPECT_EQ(pc::ClockFrame(), frame);
     EXPECT_EQ(PortIn(0x3DA) & 0x08, 0) << "the retrace in which WaitRetrace returned ends next";
   }
 }
@@ -116,31 +116,31 @@ TEST_F(AdapterTest, WaitRetraceReturnsAtEachRetraceStartOneFrameApart) {
 TEST_F(AdapterTest, FramesEndInOrderAsTheClockPassesRetraces) {
   static std::vector<int64_t> ended;
   ended.clear();
-  ClockAddFrameEndHook([](int64_t frame) { ended.push_back(frame); });
-  EXPECT_EQ(FrameAtDot(RetraceStart(1) - 1), 0);
-  EXPECT_EQ(FrameAtDot(RetraceStart(1)), 1);
-  ClockWaitUntil(RetraceStart(3));
+  pc::ClockAddFrameEndHook([](int64_t frame) { ended.push_back(frame); });
+  EXPECT_EQ(pc::ClockFrameAtDot(pc::ClockRetraceStart(1) - 1), 0);
+  EXPECT_EQ(pc::ClockFrameAtDot(pc::ClockRetraceStart(1)), 1);
+  pc::ClockWaitUntil(pc::ClockRetraceStart(3));
   EXPECT_EQ(ended, (std::vector<int64_t>{0, 1, 2}));
-  ClockClearFrameEndHooks();
+  pc::ClockClearFrameEndHooks();
 }
 
 TEST_F(AdapterTest, ModeSetsLoadTheMeasuredTablesAndClear) {
   // Entries beyond each table keep what they hold.
   WriteDacEntry(250, 1, 2, 3);
   WriteDacEntry(100, 4, 5, 6);
-  g_adapter.vram[12345] = 7;
-  g_adapter.pel_mask = 0;
+  pc::g_adapter.vram[12345] = 7;
+  pc::g_adapter.pel_mask = 0;
 
   SetGraphicsMode();
-  EXPECT_EQ(g_adapter.mode, 0x13);
-  EXPECT_EQ(g_adapter.pel_mask, 0xFF);
-  for (int i = 0; i < kWindowBytes; ++i) ASSERT_EQ(g_adapter.vram[i], 0) << "offset " << i;
-  for (int i = 0; i < kMode13hPaletteEntries; ++i) {
+  EXPECT_EQ(pc::g_adapter.mode, 0x13);
+  EXPECT_EQ(pc::g_adapter.pel_mask, 0xFF);
+  for (int i = 0; i < pc::kWindowBytes; ++i) ASSERT_EQ(pc::g_adapter.vram[i], 0) << "offset " << i;
+  for (int i = 0; i < pc::kMode13hPaletteEntries; ++i) {
     uint8_t r, g, b;
     ReadDacEntry(static_cast<uint8_t>(i), r, g, b);
-    EXPECT_EQ(r, kMode13hPalette[i][0]);
-    EXPECT_EQ(g, kMode13hPalette[i][1]);
-    EXPECT_EQ(b, kMode13hPalette[i][2]);
+    EXPECT_EQ(r, pc::kMode13hPalette[i][0]);
+    EXPECT_EQ(g, pc::kMode13hPalette[i][1]);
+    EXPECT_EQ(b, pc::kMode13hPalette[i][2]);
   }
   uint8_t r, g, b;
   ReadDacEntry(250, r, g, b);
@@ -150,7 +150,7 @@ TEST_F(AdapterTest, ModeSetsLoadTheMeasuredTablesAndClear) {
 
   WriteDacEntry(100, 4, 5, 6);
   SetTextMode();
-  EXPECT_EQ(g_adapter.mode, 0x03);
+  EXPECT_EQ(pc::g_adapter.mode, 0x03);
   ReadDacEntry(63, r, g, b);
   EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{63, 63, 63}));
   ReadDacEntry(6, r, g, b);
@@ -160,10 +160,10 @@ TEST_F(AdapterTest, ModeSetsLoadTheMeasuredTablesAndClear) {
 }
 
 TEST_F(AdapterTest, ModeSetWithBit7KeepsTheFrameBuffer) {
-  g_adapter.vram[0] = 9;
+  pc::g_adapter.vram[0] = 9;
   VideoBiosCall(0x0093);
-  EXPECT_EQ(g_adapter.vram[0], 9);
-  EXPECT_EQ(g_adapter.mode, 0x13);
+  EXPECT_EQ(pc::g_adapter.vram[0], 9);
+  EXPECT_EQ(pc::g_adapter.mode, 0x13);
 }
 
 TEST_F(AdapterTest, PlotPixelWrapsRowsAndTheWindow) {
@@ -174,11 +174,11 @@ TEST_F(AdapterTest, PlotPixelWrapsRowsAndTheWindow) {
   uint8_t colour = 1;
   for (const auto& c : cases) {
     PlotPixel(c.x, c.y, colour);
-    EXPECT_EQ(g_adapter.vram[c.offset], colour) << c.x << "," << c.y;
+    EXPECT_EQ(pc::g_adapter.vram[c.offset], colour) << c.x << "," << c.y;
     ++colour;
   }
   int stored = 0;
-  for (int i = 0; i < kWindowBytes; ++i) stored += g_adapter.vram[i] != 0;
+  for (int i = 0; i < pc::kWindowBytes; ++i) stored += pc::g_adapter.vram[i] != 0;
   EXPECT_EQ(stored, 5) << "each PlotPixel stores exactly one byte";
 }
 

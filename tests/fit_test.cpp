@@ -1,6 +1,6 @@
 // Where the picture goes: 4:3, as large as fits, centred; in the window and
 // in terminal cells.
-#include "platform/host/fit.h"
+#include "platform/host/display/fit.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/keys.h"
+#include "platform/pc/key_script.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -55,12 +55,12 @@ TEST(FloodTest, AMegabyteOfRandomKeysIsReadOnlyAsFarAsNeeded) {
 TEST(FloodTest, AHundredThousandItemScriptParsesInLinearMemory) {
   std::string script;
   for (int i = 0; i < 100000; ++i) script += (i ? ",a@" : "a@") + std::to_string(i);
-  std::vector<host::ScriptKey> keys;
+  std::vector<pc::ScriptKey> keys;
   std::string error;
-  ASSERT_TRUE(host::ParseKeyScript(script, keys, error)) << error;
+  ASSERT_TRUE(pc::ParseKeyScript(script, keys, error)) << error;
   ASSERT_EQ(keys.size(), 100000u);
   EXPECT_EQ(keys.back().frame, 99999);
-  EXPECT_LE(keys.capacity() * sizeof(host::ScriptKey), 4u << 20);
+  EXPECT_LE(keys.capacity() * sizeof(pc::ScriptKey), 4u << 20);
 }
 
 TEST(FloodTest, ALongScriptRunsTheWholeDemonstration) {

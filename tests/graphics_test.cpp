@@ -10,12 +10,12 @@
 
 #include "draw/draw.h"
 #include "palette/palette.h"
-#include "platform/host/adapter.h"
-#include "platform/host/clock.h"
-#include "platform/host/machine.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 #include "vga/vga.h"
 
-using namespace host;
+using namespace pc;
 
 namespace {
 
@@ -24,9 +24,9 @@ using Pixel = std::pair<int, int>;
 class GraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClockClearFrameEndHooks();
-    ClockStart(Pace::kMax);
-    MachineReset();
+    pc::ClockClearFrameEndHooks();
+    pc::ClockStart(pc::Pace::kMax);
+    pc::MachineReset();
     memset(WorkPalette, 0, sizeof WorkPalette);
     memset(SavedPalette, 0, sizeof SavedPalette);
     SetGraphicsMode();
@@ -42,11 +42,11 @@ class GraphicsTest : public ::testing::Test {
 // The pixels a line stores, in frame-buffer order.
 std::vector<Pixel> LinePixels(int x1, int y1, int x2, int y2) {
   std::vector<Pixel> pixels;
-  memset(g_adapter.vram, 0, sizeof g_adapter.vram);
+  memset(pc::g_adapter.vram, 0, sizeof pc::g_adapter.vram);
   DrawLine(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
            static_cast<int16_t>(y2), 1);
-  for (int i = 0; i < kWindowBytes; ++i) {
-    if (g_adapter.vram[i]) pixels.push_back({i % 320, i / 320});
+  for (int i = 0; i < pc::kWindowBytes; ++i) {
+    if (pc::g_adapter.vram[i]) pixels.push_back({i % 320, i / 320});
   }
   return pixels;
 }
@@ -87,16 +87,16 @@ TEST_F(GraphicsTest, DrawLineAcrossTheScreenAndIntoColumn320) {
   // Up column 319, then x = 320, which lands in column 0 of the next row.
   pixels = LinePixels(319, 199, 320, 0);
   ASSERT_EQ(pixels.size(), 199u);
-  for (int y = 100; y <= 199; ++y) EXPECT_NE(g_adapter.vram[y * 320 + 319], 0) << y;
-  for (int y = 1; y <= 99; ++y) EXPECT_NE(g_adapter.vram[(y + 1) * 320 + 0], 0) << y;
+  for (int y = 100; y <= 199; ++y) EXPECT_NE(pc::g_adapter.vram[y * 320 + 319], 0) << y;
+  for (int y = 1; y <= 99; ++y) EXPECT_NE(pc::g_adapter.vram[(y + 1) * 320 + 0], 0) << y;
 
   // x major at |u| = 200 > |v| = 199.
   pixels = LinePixels(319, 199, 119, 0);
   ASSERT_EQ(pixels.size(), 200u);
   for (Pixel p : {Pixel(319, 199), Pixel(318, 198), Pixel(317, 197), Pixel(121, 2), Pixel(120, 1)}) {
-    EXPECT_NE(g_adapter.vram[p.second * 320 + p.first], 0) << p.first << "," << p.second;
+    EXPECT_NE(pc::g_adapter.vram[p.second * 320 + p.first], 0) << p.first << "," << p.second;
   }
-  EXPECT_EQ(g_adapter.vram[0 * 320 + 119], 0) << "the end point is not drawn";
+  EXPECT_EQ(pc::g_adapter.vram[0 * 320 + 119], 0) << "the end point is not drawn";
 }
 
 TEST(LineMathTest, SignOfAndRoundHalfUpUseAll32Bits) {
@@ -119,9 +119,9 @@ void RedRamp() {
 TEST_F(GraphicsTest, OneRotationShiftsTheRampAndShowsAll256Entries) {
   RedRamp();
   for (int i = 0; i < 256; ++i) WriteDacEntry(static_cast<uint8_t>(i), 9, 9, 9);
-  const int64_t before = ClockFrame();
+  const int64_t before = pc::ClockFrame();
   RotatePalette();
-  EXPECT_EQ(ClockFrame(), before + 1);
+  EXPECT_EQ(pc::ClockFrame(), before + 1);
   const struct {
     int entry, red;
   } reds[] = {{1, 8}, {2, 1}, {3, 2}, {64, 63}, {65, 0}, {200, 7}, {0, 0}, {201, 0}, {255, 0}};
@@ -165,15 +165,15 @@ TEST_F(GraphicsTest, SaveBlackOutAndRestoreLeaveEntry255) {
   PaletteTable work, saved;
   memcpy(work, WorkPalette, sizeof work);
   memcpy(saved, SavedPalette, sizeof saved);
-  const int64_t before = ClockFrame();
+  const int64_t before = pc::ClockFrame();
   BlackOutPalette();
-  EXPECT_EQ(ClockFrame(), before + 1);
+  EXPECT_EQ(pc::ClockFrame(), before + 1);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(Dac(static_cast<uint8_t>(i)), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(memcmp(work, WorkPalette, sizeof work), 0);
   EXPECT_EQ(memcmp(saved, SavedPalette, sizeof saved), 0);
 
   RestoreStartPalette();
-  EXPECT_EQ(ClockFrame(), before + 2);
+  EXPECT_EQ(pc::ClockFrame(), before + 2);
   EXPECT_EQ(Dac(15), (std::vector<int>{63, 63, 63}));
   EXPECT_EQ(Dac(254), (std::vector<int>{SavedPalette[254][0], SavedPalette[254][1], SavedPalette[254][2]}));
   EXPECT_EQ(Dac(255), (std::vector<int>{0, 0, 0}));
@@ -183,7 +183,7 @@ TEST_F(GraphicsTest, SaveBlackOutAndRestoreLeaveEntry255) {
 struct FadeWatch {
   static std::vector<std::vector<int>> seen;  // entry 7 at the end of each frame
   static void Hook(int64_t) {
-    seen.push_back({g_adapter.dac[7][0], g_adapter.dac[7][1], g_adapter.dac[7][2]});
+    seen.push_back({pc::g_adapter.dac[7][0], pc::g_adapter.dac[7][1], pc::g_adapter.dac[7][2]});
   }
 };
 std::vector<std::vector<int>> FadeWatch::seen;
@@ -191,10 +191,10 @@ std::vector<std::vector<int>> FadeWatch::seen;
 // The entry after each of the 64 passes of a fade of entry 7.
 std::vector<std::vector<int>> FadeSteps(void (*fade)()) {
   FadeWatch::seen.clear();
-  ClockAddFrameEndHook(FadeWatch::Hook);
+  pc::ClockAddFrameEndHook(FadeWatch::Hook);
   fade();
   WaitRetrace();  // ends the frame of the last pass
-  ClockClearFrameEndHooks();
+  pc::ClockClearFrameEndHooks();
   // The first frame end is the one before the first pass wrote anything.
   return std::vector<std::vector<int>>(FadeWatch::seen.begin() + 1, FadeWatch::seen.end());
 }
@@ -213,9 +213,9 @@ TEST_F(GraphicsTest, FadeInStepsEachComponentByOneTowardsItsTarget) {
     WriteDacEntry(7, static_cast<uint8_t>(c.start[0]), static_cast<uint8_t>(c.start[1]),
                   static_cast<uint8_t>(c.start[2]));
     for (int k = 0; k < 3; ++k) SavedPalette[7][k] = static_cast<uint8_t>(c.target[k]);
-    const int64_t before = ClockFrame();
+    const int64_t before = pc::ClockFrame();
     const std::vector<std::vector<int>> steps = FadeSteps(FadeIn);
-    EXPECT_EQ(ClockFrame() - before, 65) << "64 passes, one frame each, and the wait after";
+    EXPECT_EQ(pc::ClockFrame() - before, 65) << "64 passes, one frame each, and the wait after";
     ASSERT_EQ(steps.size(), 64u);
     for (const auto& a : c.after) EXPECT_EQ(steps[a.first - 1], a.second) << "after pass " << a.first;
   }
@@ -235,14 +235,14 @@ TEST_F(GraphicsTest, FadeStepMatchesItsRuleForEveryIntensity) {
     // The first pass of FadeIn, seen through the DAC at the end of its frame.
     static std::vector<std::vector<uint8_t>> after_first;
     after_first.clear();
-    ClockAddFrameEndHook([](int64_t) {
+    pc::ClockAddFrameEndHook([](int64_t) {
       if (after_first.size() < 2) {
-        std::vector<uint8_t> dac(&g_adapter.dac[0][0], &g_adapter.dac[0][0] + 768);
+        std::vector<uint8_t> dac(&pc::g_adapter.dac[0][0], &pc::g_adapter.dac[0][0] + 768);
         after_first.push_back(dac);
       }
     });
     FadeIn();
-    ClockClearFrameEndHooks();
+    pc::ClockClearFrameEndHooks();
     ASSERT_GE(after_first.size(), 2u);
     for (int i = 0; i < 256; ++i) {
       const int red_target = SavedPalette[i][0];
@@ -274,10 +274,10 @@ TEST_F(GraphicsTest, FadeOutLowersEveryComponentToBlack) {
 }
 
 TEST_F(GraphicsTest, TheFanLeavesItsCornersBordersAndPalette) {
-  const int64_t before = ClockFrame();
+  const int64_t before = pc::ClockFrame();
   DrawLineFan();
-  EXPECT_EQ(ClockFrame() - before, 321) << "one rotation per line pair";
-  const uint8_t* vram = g_adapter.vram;
+  EXPECT_EQ(pc::ClockFrame() - before, 321) << "one rotation per line pair";
+  const uint8_t* vram = pc::g_adapter.vram;
   auto at = [&](int x, int y) { return static_cast<int>(vram[y * 320 + x]); };
   EXPECT_EQ(at(0, 0), 122);
   EXPECT_EQ(at(319, 199), 122);
@@ -285,12 +285,12 @@ TEST_F(GraphicsTest, TheFanLeavesItsCornersBordersAndPalette) {
     EXPECT_EQ(at(p.first, p.second), 0) << p.first << "," << p.second;
   }
   int background = 0;
-  for (int i = 0; i < kPictureBytes; ++i) {
+  for (int i = 0; i < pc::kPictureBytes; ++i) {
     background += vram[i] == 0;
     ASSERT_LE(vram[i], 199) << "offset " << i;
   }
   EXPECT_EQ(background, 638);
-  for (int i = kPictureBytes; i < kWindowBytes; ++i) ASSERT_EQ(vram[i], 0) << "offset " << i;
+  for (int i = pc::kPictureBytes; i < pc::kWindowBytes; ++i) ASSERT_EQ(vram[i], 0) << "offset " << i;
 
   // Pair 320's lines end at (319, 198) and (1, 1); column 0 is pair 0's.
   EXPECT_EQ(at(319, 198), 122);
@@ -305,10 +305,10 @@ TEST_F(GraphicsTest, TheFanLeavesItsCornersBordersAndPalette) {
 }
 
 TEST_F(GraphicsTest, TheNoiseFillsColumnByColumnFromTheGenerator) {
-  const int64_t before = ClockFrame();
+  const int64_t before = pc::ClockFrame();
   FillWithNoise();
-  EXPECT_EQ(ClockFrame(), before) << "the noise does not wait";
-  const uint8_t* vram = g_adapter.vram;
+  EXPECT_EQ(pc::ClockFrame(), before) << "the noise does not wait";
+  const uint8_t* vram = pc::g_adapter.vram;
   EXPECT_EQ(vram[0 * 320 + 0], 90);
   EXPECT_EQ(vram[1 * 320 + 0], 130);
   EXPECT_EQ(vram[2 * 320 + 0], 230);
@@ -316,7 +316,7 @@ TEST_F(GraphicsTest, TheNoiseFillsColumnByColumnFromTheGenerator) {
   EXPECT_EQ(vram[0 * 320 + 1], 86);
   EXPECT_EQ(vram[199 * 320 + 319], 79);
   bool used[256] = {};
-  for (int i = 0; i < kPictureBytes; ++i) used[vram[i]] = true;
+  for (int i = 0; i < pc::kPictureBytes; ++i) used[vram[i]] = true;
   for (int c = 0; c < 256; ++c) EXPECT_TRUE(used[c]) << c;
 }
 

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/keys.h"
+#include "platform/host/terminal/key_decoder.h"
+#include "platform/pc/key_script.h"
 
 using namespace host;
 
@@ -13,7 +14,7 @@ namespace {
 // Feeds `bytes`, then lets the escape wait run out; returns the DOS codes.
 std::vector<int> Decode(const std::string& bytes) {
   KeyDecoder decoder;
-  DosKey keys[KeyDecoder::kMaxOut];
+  pc::DosKey keys[KeyDecoder::kMaxOut];
   std::vector<int> codes;
   auto take = [&](int count) {
     for (int k = 0; k < count; ++k) {
@@ -64,9 +65,9 @@ TEST(KeyDecoderTest, OverlongSequenceIsDroppedWithoutOverflow) {
   EXPECT_EQ(Decode("\033[" + std::string(100, '1') + "~z"), std::vector<int>{'z'});
 }
 
-std::vector<int> Codes(const std::vector<ScriptKey>& keys) {
+std::vector<int> Codes(const std::vector<pc::ScriptKey>& keys) {
   std::vector<int> out;
-  for (const ScriptKey& k : keys) {
+  for (const pc::ScriptKey& k : keys) {
     for (int i = 0; i < k.key.count; ++i) out.push_back(k.key.codes[i]);
     out.push_back(-static_cast<int>(k.frame) - 1);  // frame marker after each item
   }
@@ -90,9 +91,9 @@ TEST(KeyScriptTest, ItemsGiveCodesAndFrames) {
       {"x@0,y@0", {'x', -1, 'y', -1}},
   };
   for (const auto& c : cases) {
-    std::vector<ScriptKey> keys;
+    std::vector<pc::ScriptKey> keys;
     std::string error;
-    ASSERT_TRUE(ParseKeyScript(c.script, keys, error)) << c.script << ": " << error;
+    ASSERT_TRUE(pc::ParseKeyScript(c.script, keys, error)) << c.script << ": " << error;
     EXPECT_EQ(Codes(keys), c.expected) << c.script;
   }
 }
@@ -120,9 +121,9 @@ TEST(KeyScriptTest, MalformedScriptsNameTheirFault) {
       {"\x80", "printable"},
   };
   for (const auto& c : cases) {
-    std::vector<ScriptKey> keys;
+    std::vector<pc::ScriptKey> keys;
     std::string error;
-    EXPECT_FALSE(ParseKeyScript(c.script, keys, error)) << c.script;
+    EXPECT_FALSE(pc::ParseKeyScript(c.script, keys, error)) << c.script;
     EXPECT_NE(error.find(c.fault), std::string::npos) << c.script << " gave: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }

@@ -11,12 +11,12 @@
 
 #include "draw/draw.h"
 #include "palette/palette.h"
-#include "platform/host/adapter.h"
-#include "platform/host/clock.h"
-#include "platform/host/machine.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 #include "vga/vga.h"
 
-using namespace host;
+using namespace pc;
 
 namespace {
 
@@ -75,14 +75,14 @@ std::string Repeat(const std::string& words, int times) {
 class PortOrderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClockClearFrameEndHooks();
-    ClockStart(Pace::kMax);
-    MachineReset();
+    pc::ClockClearFrameEndHooks();
+    pc::ClockStart(pc::Pace::kMax);
+    pc::MachineReset();
     SetGraphicsMode();
     g_trace.clear();
-    AdapterSetTrace([](bool write, uint16_t port, uint8_t value) { g_trace.push_back({write, port, value}); });
+    pc::AdapterSetTrace([](bool write, uint16_t port, uint8_t value) { g_trace.push_back({write, port, value}); });
   }
-  void TearDown() override { AdapterSetTrace(nullptr); }
+  void TearDown() override { pc::AdapterSetTrace(nullptr); }
 
   static std::string Run(void (*operation)()) {
     g_trace.clear();
@@ -134,10 +134,10 @@ TEST_F(PortOrderTest, BlackOutWritesZerosAndTheFadeWritesWhatItRead) {
 }
 
 TEST_F(PortOrderTest, WaitRetraceLetsARetraceInProgressEndFirst) {
-  ClockWaitUntil(RetraceStart(5) + 10);  // inside retrace 5
+  pc::ClockWaitUntil(pc::ClockRetraceStart(5) + 10);  // inside retrace 5
   g_trace.clear();
   WaitRetrace();
-  EXPECT_EQ(ClockNow(), RetraceStart(6));
+  EXPECT_EQ(pc::ClockNow(), pc::ClockRetraceStart(6));
   // Reads: still in retrace (set), then clear until it is set again.
   ASSERT_GE(g_trace.size(), 3u);
   EXPECT_NE(g_trace.front().value & 0x08, 0);

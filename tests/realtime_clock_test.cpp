@@ -3,11 +3,11 @@
 // 70.0863 Hz schedule on average.
 #include <gtest/gtest.h>
 
-#include "platform/host/clock.h"
-#include "platform/host/machine.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 #include "vga/vga.h"
 
-using namespace host;
+using namespace pc;
 
 namespace {
 
@@ -25,15 +25,15 @@ class RealTimeClockTest : public ::testing::Test {
   void SetUp() override {
     g_fake_ns = 1000000000;
     g_late_ns = 0;
-    ClockSetHostTime(FakeNow, FakeSleepUntil);
-    ClockClearFrameEndHooks();
-    ClockStart(Pace::kRealTime);
-    MachineReset();
+    pc::ClockSetHostTime(FakeNow, FakeSleepUntil);
+    pc::ClockClearFrameEndHooks();
+    pc::ClockStart(pc::Pace::kRealTime);
+    pc::MachineReset();
   }
-  void TearDown() override { ClockSetHostTime(nullptr, nullptr); }
+  void TearDown() override { pc::ClockSetHostTime(nullptr, nullptr); }
 };
 
-constexpr double kFrameNs = 1e9 / kRefreshHz;
+constexpr double kFrameNs = 1e9 / pc::kRefreshHz;
 
 TEST_F(RealTimeClockTest, LateWakeUpsMissNoRetraceAndKeepTheSchedule) {
   // Wake-ups from 0 to 3 ms late, far longer than the 64 us retrace.
@@ -41,7 +41,7 @@ TEST_F(RealTimeClockTest, LateWakeUpsMissNoRetraceAndKeepTheSchedule) {
   for (int64_t frame = 1; frame <= 700; ++frame) {
     g_late_ns = (frame * 7919) % 3000000;
     WaitRetrace();
-    ASSERT_EQ(ClockFrame(), frame) << "a retrace was missed";
+    ASSERT_EQ(pc::ClockFrame(), frame) << "a retrace was missed";
   }
   const double mean_period_ns = static_cast<double>(g_fake_ns - start_ns) / 700;
   EXPECT_NEAR(mean_period_ns, kFrameNs, kFrameNs * 0.001);
@@ -49,20 +49,20 @@ TEST_F(RealTimeClockTest, LateWakeUpsMissNoRetraceAndKeepTheSchedule) {
 
 TEST_F(RealTimeClockTest, AStallLongerThanAFrameLosesFramesButKeepsTheSchedule) {
   for (int i = 0; i < 10; ++i) WaitRetrace();
-  const int64_t start_ns = HostNanosAtDot(0);
+  const int64_t start_ns = pc::ClockHostNanosAtDot(0);
   g_late_ns = 100000000;  // one wake-up 100 ms late: seven frames' worth
   WaitRetrace();
   g_late_ns = 0;
   // The frames of the stall went by: the clock stands where the schedule is,
   // and the program does not race through them afterwards.
-  const int64_t frame = ClockFrame();
+  const int64_t frame = pc::ClockFrame();
   EXPECT_GE(frame, 10 + 7);
   const int64_t before_ns = g_fake_ns;
   WaitRetrace();
-  EXPECT_EQ(ClockFrame(), frame + 1);
+  EXPECT_EQ(pc::ClockFrame(), frame + 1);
   EXPECT_GT(static_cast<double>(g_fake_ns - before_ns), 0.0);
-  EXPECT_EQ(HostNanosAtDot(0), start_ns) << "the schedule moved";
-  EXPECT_NEAR(static_cast<double>(g_fake_ns - HostNanosAtDot(RetraceStart(frame + 1))), 0.0, 1.5e6);
+  EXPECT_EQ(pc::ClockHostNanosAtDot(0), start_ns) << "the schedule moved";
+  EXPECT_NEAR(static_cast<double>(g_fake_ns - pc::ClockHostNanosAtDot(pc::ClockRetraceStart(frame + 1))), 0.0, 1.5e6);
 }
 
 TEST_F(RealTimeClockTest, OnTimeWakeUpsReturnAtEachScheduledRetraceOrJustBefore) {
@@ -70,8 +70,8 @@ TEST_F(RealTimeClockTest, OnTimeWakeUpsReturnAtEachScheduledRetraceOrJustBefore)
   // lines before a retrace; it is never late.
   for (int64_t frame = 1; frame <= 5; ++frame) {
     WaitRetrace();
-    EXPECT_EQ(ClockFrame(), frame);
-    const int64_t early_ns = HostNanosAtDot(RetraceStart(frame)) - g_fake_ns;
+    EXPECT_EQ(pc::ClockFrame(), frame);
+    const int64_t early_ns = pc::ClockHostNanosAtDot(pc::ClockRetraceStart(frame)) - g_fake_ns;
     EXPECT_GE(early_ns, -20000) << "late";
     EXPECT_LE(early_ns, 1500000) << "too early";
   }

@@ -26,9 +26,9 @@
 #include <webp/demux.h>
 #endif
 
-#include "platform/host/adapter.h"
-#include "platform/host/clock.h"
-#include "platform/host/recorder.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/clock.h"
+#include "platform/host/capture/recorder.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -43,7 +43,7 @@ constexpr int kPictureRgbBytes = 320 * 200 * 3;
 const char kScript[] = "--keys=a,b@400,c@600,d@700,enter@800";
 constexpr int64_t kGraphicsFrames = 701;
 
-int64_t FrameStartMs(int64_t frame) { return llround(static_cast<double>(frame) * 1000.0 / host::kRefreshHz); }
+int64_t FrameStartMs(int64_t frame) { return llround(static_cast<double>(frame) * 1000.0 / pc::kRefreshHz); }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -216,7 +216,7 @@ TEST_F(Recording, WebpHoldsEveryFrameAt70Hz) {
   EXPECT_EQ(frames.back().end_ms, FrameStartMs(kGraphicsFrames));
   for (const Frame& frame : frames) {
     // Every boundary lies on the 70 Hz grid: no rounding error piles up.
-    const int64_t frame_number = llround(static_cast<double>(frame.end_ms) * host::kRefreshHz / 1000.0);
+    const int64_t frame_number = llround(static_cast<double>(frame.end_ms) * pc::kRefreshHz / 1000.0);
     EXPECT_EQ(FrameStartMs(frame_number), frame.end_ms);
   }
   for (int64_t n = 0; n < kGraphicsFrames; ++n) {
@@ -410,32 +410,32 @@ TEST(RecordingRealTime, PauseLengthensTheFrameShown) {
   ASSERT_FALSE(folder.empty());
   const std::string target = folder + "/pause.webp";
   std::string error;
-  host::AdapterReset();
+  pc::AdapterReset();
   ASSERT_TRUE(host::RecorderOpen(target, 0, -1, error)) << error;
-  host::ClockStart(host::Pace::kRealTime);
-  host::g_adapter.mode = 0x13;
-  host::g_adapter.dac[1][0] = 63;
-  host::g_adapter.dac[2][1] = 63;
-  host::ClockWaitUntil(host::RetraceStart(3));
-  host::g_adapter.vram[0] = 1;  // frames 3-5 differ from 0-2
-  ++host::g_adapter.vram_generation;
-  host::ClockWaitUntil(host::RetraceStart(3) + 1000);
-  host::ClockPause();
+  pc::ClockStart(pc::Pace::kRealTime);
+  pc::g_adapter.mode = 0x13;
+  pc::g_adapter.dac[1][0] = 63;
+  pc::g_adapter.dac[2][1] = 63;
+  pc::ClockWaitUntil(pc::ClockRetraceStart(3));
+  pc::g_adapter.vram[0] = 1;  // frames 3-5 differ from 0-2
+  ++pc::g_adapter.vram_generation;
+  pc::ClockWaitUntil(pc::ClockRetraceStart(3) + 1000);
+  pc::ClockPause();
   usleep(300 * 1000);
-  host::ClockResume();
-  host::ClockWaitUntil(host::RetraceStart(6));
-  host::g_adapter.vram[0] = 2;  // and frames 6-7 from those
-  ++host::g_adapter.vram_generation;
-  host::ClockWaitUntil(host::RetraceStart(8));
+  pc::ClockResume();
+  pc::ClockWaitUntil(pc::ClockRetraceStart(6));
+  pc::g_adapter.vram[0] = 2;  // and frames 6-7 from those
+  ++pc::g_adapter.vram_generation;
+  pc::ClockWaitUntil(pc::ClockRetraceStart(8));
   host::RecorderClose();
-  host::ClockClearFrameEndHooks();
+  pc::ClockClearFrameEndHooks();
 
   const std::vector<Frame> frames = DecodeWebp(target);
   ASSERT_EQ(frames.size(), 3u);
   // The frames before the pause end on the 70 Hz grid (a stalled host may
   // have ended a frame or two more before the picture changed); the paused
   // host time, at least 300 ms, is in the frames after it.
-  const int64_t before_pause = llround(static_cast<double>(frames[0].end_ms) * host::kRefreshHz / 1000.0);
+  const int64_t before_pause = llround(static_cast<double>(frames[0].end_ms) * pc::kRefreshHz / 1000.0);
   EXPECT_GE(before_pause, 3);
   EXPECT_EQ(frames[0].end_ms, FrameStartMs(before_pause));
   const int64_t paused_ms = frames.back().end_ms - FrameStartMs(8);

@@ -1,14 +1,14 @@
 // The window's scaler: whole-number blow-up, then a linear step down. Rows
 // come out even (each picture row gets the same share, give or take one
 // output row) and blending happens only across a seam between neighbours.
-#include "platform/host/scaler.h"
+#include "platform/host/display/scaler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/host/adapter.h"
+#include "platform/pc/adapter.h"
 
 namespace host {
 namespace {
@@ -68,8 +68,8 @@ TEST(ScalerTest, BlendIsTheByteWiseFormula) {
 }
 
 TEST(ScalerTest, ScaledPictureFollowsTheTaps) {
-  std::vector<uint8_t> pixels(kPictureBytes);
-  for (int i = 0; i < kPictureBytes; ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 320);
+  std::vector<uint8_t> pixels(pc::kPictureBytes);
+  for (int i = 0; i < pc::kPictureBytes; ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 320);
   uint32_t lookup[256];
   for (int i = 0; i < 256; ++i) lookup[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010203);
   for (const int width : {960, 1000}) {

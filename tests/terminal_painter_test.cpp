@@ -3,7 +3,7 @@
 // block characters, the clear and the synchronized-output brackets. Frames
 // painted one after another must leave the same screen as one painted
 // afresh, while sending only what changed.
-#include "platform/host/terminal_painter.h"
+#include "platform/host/display/terminal_painter.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/adapter.h"
-#include "platform/host/fit.h"
+#include "platform/pc/adapter.h"
+#include "platform/host/display/fit.h"
 
 namespace host {
 namespace {
@@ -123,7 +123,7 @@ class ModelTerminal {
 };
 
 struct Picture {
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(kPictureBytes, 0);
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(pc::kPictureBytes, 0);
   uint8_t dac[256][3] = {};
 };
 
@@ -224,7 +224,7 @@ TEST(TerminalPainterTest, ColourCodesAreNotRepeated) {
   TerminalPainter painter;
   painter.SetSize(160, 50, TerminalColours::kTrueColour);
   Picture picture;
-  for (int i = 0; i < kPictureBytes; ++i) picture.pixels[i] = static_cast<uint8_t>(i / 320 < 100 ? 1 : 2);
+  for (int i = 0; i < pc::kPictureBytes; ++i) picture.pixels[i] = static_cast<uint8_t>(i / 320 < 100 ? 1 : 2);
   picture.dac[1][0] = 63;
   picture.dac[2][2] = 63;
   std::string out;

@@ -6,7 +6,7 @@
 
 namespace {
 
-uint32_t g_random_state = 1;
+uint32_t g_random_state = kRandomSeed;
 
 // The x87 control word's rounding control, bits 10 and 11.
 constexpr uint16_t kRoundingMask = 0x0C00;
@@ -41,8 +41,8 @@ void FillBytes(uint8_t* target, uint8_t value, size_t count) {
 }  // namespace
 
 uint16_t RuntimeRandom() {
-  g_random_state = g_random_state * 22695477u + 1u;
-  return static_cast<uint16_t>((g_random_state >> 16) & 0x7FFF);
+  g_random_state = NextRandomState(g_random_state);
+  return RandomValueOf(g_random_state);
 }
 
 double RuntimeFloor(double value) { return RoundToInteger(value, kRoundDown); }

@@ -1,7 +1,7 @@
 // The C++ side of start-up and exit: the console is set up, the demo runs,
 // anything still buffered is written, and its result goes back to DOS.
-#include "demo/demo.h"
 #include "platform/dos/dos.h"
+#include "platform/platform.h"
 
 namespace dos {
 

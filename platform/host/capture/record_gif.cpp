@@ -1,0 +1,148 @@
+// Animated GIF through giflib, resampled to 50 frames a second: browsers
+// show delays of 10 ms or less as 100 ms, so each 20 ms tick shows the frame
+// current at its start. Every image carries the DAC as its own colour table,
+// since the palette changes while the indices do not.
+#include <errno.h>
+#include <gif_lib.h>
+#include <string.h>
+
+#include "platform/pc/adapter.h"
+#include "platform/host/capture/png.h"
+#include "platform/host/capture/record_format.h"
+
+namespace host {
+
+namespace {
+
+constexpr int64_t kTickMs = 20;
+constexpr int64_t kMaxDelayTicks = 65535 / 2;  // the delay field holds centiseconds
+
+struct GifState {
+  GifFileType* gif = nullptr;
+  int write_errno = 0;  // what the failed write of the file said
+  bool have_pending = false;
+  int64_t ticks_written = 0;
+  uint8_t pending_pixels[pc::kPictureBytes];
+  uint8_t pending_dac[256][3];
+};
+
+GifState g_gif;
+
+int Write(GifFileType* gif, const GifByteType* bytes, int count) {
+  FILE* file = static_cast<FILE*>(gif->UserData);
+  const size_t written = fwrite(bytes, 1, static_cast<size_t>(count), file);
+  if (written != static_cast<size_t>(count)) g_gif.write_errno = errno;
+  return static_cast<int>(written);
+}
+
+std::string GifError(int code) {
+  if (g_gif.write_errno) return strerror(g_gif.write_errno);
+  const char* why = GifErrorString(code);
+  return why ? why : "giflib failed";
+}
+
+bool Fail(std::string& error) {
+  error = GifError(g_gif.gif ? g_gif.gif->Error : 0);
+  return false;
+}
+
+// The first tick at or after `ms`.
+int64_t TickAt(int64_t ms) { return (ms + kTickMs - 1) / kTickMs; }
+
+bool PutImage(int ticks, std::string& error) {
+  GraphicsControlBlock control = {DISPOSE_DO_NOT, false, ticks * 2, NO_TRANSPARENT_COLOR};
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  GifColorType colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i].Red = pc::ExpandIntensity(g_gif.pending_dac[i][0]);
+    colours[i].Green = pc::ExpandIntensity(g_gif.pending_dac[i][1]);
+    colours[i].Blue = pc::ExpandIntensity(g_gif.pending_dac[i][2]);
+  }
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  if (!map) {
+    error = "out of memory";
+    return false;
+  }
+  bool ok = EGifPutExtension(g_gif.gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK &&
+            EGifPutImageDesc(g_gif.gif, 0, 0, pc::kScreenWidth, pc::kScreenHeight, false, map) == GIF_OK;
+  for (int y = 0; ok && y < pc::kScreenHeight; ++y) {
+    ok = EGifPutLine(g_gif.gif, g_gif.pending_pixels + y * pc::kScreenWidth, pc::kScreenWidth) == GIF_OK;
+  }
+  GifFreeMapObject(map);
+  return ok || Fail(error);
+}
+
+// Writes the pending frame for the ticks that start before `until_ms`.
+bool FlushPending(int64_t until_ms, std::string& error) {
+  if (!g_gif.have_pending) return true;
+  int64_t ticks = TickAt(until_ms) - g_gif.ticks_written;
+  while (ticks > 0) {
+    const int64_t now = ticks < kMaxDelayTicks ? ticks : kMaxDelayTicks;
+    if (!PutImage(static_cast<int>(now), error)) return false;
+    g_gif.ticks_written += now;
+    ticks -= now;
+  }
+  return true;
+}
+
+void Abandon() {
+  if (g_gif.gif) EGifCloseFile(g_gif.gif, nullptr);
+  g_gif.gif = nullptr;
+  g_gif.have_pending = false;
+}
+
+bool Begin(FILE* file, std::string& error) {
+  Abandon();
+  g_gif.write_errno = 0;
+  g_gif.ticks_written = 0;
+  int code = 0;
+  g_gif.gif = EGifOpen(file, Write, &code);
+  if (!g_gif.gif) {
+    error = GifError(code);
+    return false;
+  }
+  EGifSetGifVersion(g_gif.gif, true);
+  // NETSCAPE2.0 application block: loop forever.
+  static const GifByteType kLoopName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  static const GifByteType kLoopForever[] = {1, 0, 0};
+  if (EGifPutScreenDesc(g_gif.gif, pc::kScreenWidth, pc::kScreenHeight, 8, 0, nullptr) != GIF_OK ||
+      EGifPutExtensionLeader(g_gif.gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+      EGifPutExtensionBlock(g_gif.gif, sizeof kLoopName, kLoopName) != GIF_OK ||
+      EGifPutExtensionBlock(g_gif.gif, sizeof kLoopForever, kLoopForever) != GIF_OK ||
+      EGifPutExtensionTrailer(g_gif.gif) != GIF_OK) {
+    Fail(error);
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], int64_t start_ms, std::string& error) {
+  if (!FlushPending(start_ms, error)) return false;
+  memcpy(g_gif.pending_pixels, pixels, sizeof g_gif.pending_pixels);
+  memcpy(g_gif.pending_dac, dac, sizeof g_gif.pending_dac);
+  g_gif.have_pending = true;
+  return true;
+}
+
+bool Finish(int64_t end_ms, std::string& error) {
+  if (!FlushPending(end_ms, error)) return false;
+  g_gif.have_pending = false;
+  int code = 0;
+  GifFileType* gif = g_gif.gif;
+  g_gif.gif = nullptr;
+  if (EGifCloseFile(gif, &code) != GIF_OK) {
+    error = GifError(code);
+    return false;
+  }
+  return true;
+}
+
+const RecordFormat kGif = {Begin, Add, Finish, Abandon};
+
+}  // namespace
+
+const RecordFormat* GifFormat() { return &kGif; }
+
+}  // namespace host

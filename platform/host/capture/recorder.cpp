@@ -1,0 +1,237 @@
+// --record: the frames of the graphics part, from the switch to mode 13h to
+// the switch back, written to an animation with their true timing.
+//
+// The recorder watches every frame end. A frame belongs to the graphics part
+// when the adapter is in mode 13h as the clock leaves it, the same moment a
+// snapshot sees; a frame range given with the file narrows that further.
+// Frame n starts at (n - first) / 70.0863 Hz, first being the first frame
+// recorded, rounded to the millisecond each time, so rounding never adds up.
+// In real time the host time the clock spent paused is added, so a pause
+// shows as a longer frame. A frame equal to the one before only lengthens it.
+//
+// The file is written beside its name as NAME.part and renamed into place
+// when complete. When the program ends inside the graphics part (the keys
+// ran out, the break key, a signal) the file is completed with the frames
+// that ended: it is a true record of what was on the screen. A write failure
+// ends the program and leaves no file under the name.
+#include "platform/host/capture/recorder.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/pc/adapter.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/text.h"
+#include "platform/host/capture/record_format.h"
+#include "platform/host/process/exit.h"
+
+namespace host {
+
+#ifndef PALETTE_DEMO_HAVE_WEBP
+const RecordFormat* WebpFormat() { return nullptr; }
+#endif
+#ifndef PALETTE_DEMO_HAVE_GIF
+const RecordFormat* GifFormat() { return nullptr; }
+#endif
+
+namespace {
+
+enum class Stage { kClosed, kWaiting, kRecording, kDone };
+
+struct RecorderState {
+  Stage stage = Stage::kClosed;
+  const RecordFormat* format = nullptr;
+  std::string path;
+  std::string temporary;
+  FILE* file = nullptr;
+  int64_t wanted_first_frame = 0;
+  int64_t wanted_last_frame = -1;
+  int64_t first_frame = 0;
+  int64_t last_frame = 0;        // the last graphics frame that ended
+  int64_t pause_base_ns = 0;     // where the clock's start stood before the graphics part
+  bool have_pause_base = false;
+  int64_t pause_ns = 0;          // host time paused before the next frame starts
+  int64_t last_start_ms = -1;
+  uint8_t pixels[pc::kPictureBytes];  // the last frame handed to the format
+  uint8_t dac[256][3];
+  uint32_t vram_generation = 0;
+  uint32_t dac_generation = 0;
+};
+
+RecorderState g_recorder;
+
+struct FormatName {
+  const char* extension;
+  const char* name;
+  const char* library;  // named when the format is not built in
+  const RecordFormat* (*format)();
+};
+
+const FormatName kFormats[] = {
+    {".webp", "WebP", "libwebp", WebpFormat},
+    {".gif", "GIF", "giflib", GifFormat},
+};
+
+// Whether `text` ends in `suffix`, in any case.
+bool EndsWith(const std::string& text, const char* suffix) {
+  const size_t length = strlen(suffix);
+  return text.size() > length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
+}
+
+// A file name fit for a one-line message.
+std::string Shown(const std::string& path) { return pc::Printable(path, 200); }
+
+// Host time by which pauses have moved the clock's start, real time only.
+int64_t ClockStartNanos() { return pc::ClockIsMax() ? 0 : pc::ClockHostNanosAtDot(0); }
+
+int64_t StartMs(int64_t frame, int64_t pause_ns) {
+  const double ms = static_cast<double>(frame - g_recorder.first_frame) * 1000.0 / pc::kRefreshHz +
+                    static_cast<double>(pause_ns) / 1e6;
+  return static_cast<int64_t>(llround(ms));
+}
+
+void Discard() {
+  if (g_recorder.format) g_recorder.format->abandon();
+  if (g_recorder.file) fclose(g_recorder.file);
+  g_recorder.file = nullptr;
+  unlink(g_recorder.temporary.c_str());
+  g_recorder.stage = Stage::kDone;
+}
+
+[[noreturn]] void Fail(const std::string& why) {
+  Discard();
+  const std::string message = "--record: cannot write " + Shown(g_recorder.path) + ": " + why;
+  HostExit(kExitIoError, message.c_str());
+}
+
+// Completes the file with the last frame ending at `end_frame`'s start.
+void Finish(int64_t end_frame) {
+  std::string error;
+  if (!g_recorder.format->finish(StartMs(end_frame, g_recorder.pause_ns), error)) Fail(error);
+  g_recorder.format->abandon();
+  FILE* file = g_recorder.file;
+  g_recorder.file = nullptr;
+  const bool flushed = fflush(file) == 0;
+  const int flush_errno = errno;
+  const bool closed = fclose(file) == 0;
+  if (!flushed || !closed) Fail(strerror(flushed ? errno : flush_errno));
+  if (rename(g_recorder.temporary.c_str(), g_recorder.path.c_str()) != 0) Fail(strerror(errno));
+  g_recorder.stage = Stage::kDone;
+}
+
+bool SameAsLast() {
+  if (pc::g_adapter.vram_generation == g_recorder.vram_generation &&
+      pc::g_adapter.dac_generation == g_recorder.dac_generation) {
+    return true;
+  }
+  // Rewriting a value the DAC already holds still bumps the counters.
+  return memcmp(pc::g_adapter.dac, g_recorder.dac, sizeof g_recorder.dac) == 0 &&
+         memcmp(pc::g_adapter.vram, g_recorder.pixels, sizeof g_recorder.pixels) == 0;
+}
+
+void Capture(int64_t frame, int64_t pause_ns) {
+  const int64_t start_ms = StartMs(frame, pause_ns);
+  const bool first = g_recorder.last_start_ms < 0;
+  if (!first && (SameAsLast() || start_ms <= g_recorder.last_start_ms)) return;
+  memcpy(g_recorder.pixels, pc::g_adapter.vram, sizeof g_recorder.pixels);
+  memcpy(g_recorder.dac, pc::g_adapter.dac, sizeof g_recorder.dac);
+  g_recorder.vram_generation = pc::g_adapter.vram_generation;
+  g_recorder.dac_generation = pc::g_adapter.dac_generation;
+  g_recorder.last_start_ms = start_ms;
+  std::string error;
+  if (!g_recorder.format->add(g_recorder.pixels, g_recorder.dac, start_ms, error)) Fail(error);
+}
+
+void FrameEnded(int64_t frame) {
+  if (g_recorder.stage != Stage::kWaiting && g_recorder.stage != Stage::kRecording) return;
+  const bool graphics = pc::g_adapter.mode == 0x13 && frame >= g_recorder.wanted_first_frame &&
+                        (g_recorder.wanted_last_frame < 0 || frame <= g_recorder.wanted_last_frame);
+  if (g_recorder.stage == Stage::kWaiting) {
+    if (!graphics || !g_recorder.have_pause_base) {
+      g_recorder.pause_base_ns = ClockStartNanos();
+      g_recorder.have_pause_base = true;
+    }
+    if (!graphics) return;
+    g_recorder.stage = Stage::kRecording;
+    g_recorder.first_frame = frame;
+    g_recorder.pause_ns = 0;
+  }
+  if (!graphics) {
+    // Back in text mode: this frame is the first one after the graphics part.
+    Finish(frame);
+    return;
+  }
+  Capture(frame, g_recorder.pause_ns);
+  // Pauses during this frame lengthen it and move every later start.
+  g_recorder.pause_ns = ClockStartNanos() - g_recorder.pause_base_ns;
+  g_recorder.last_frame = frame;
+  if (frame == g_recorder.wanted_last_frame) Finish(frame + 1);
+}
+
+}  // namespace
+
+bool RecorderOpen(const std::string& path, int64_t first_frame, int64_t last_frame, std::string& error) {
+  const FormatName* name = nullptr;
+  for (const FormatName& candidate : kFormats) {
+    if (EndsWith(path, candidate.extension)) name = &candidate;
+  }
+  if (!name) {
+    error = "--record: " + Shown(path) + ": the file name must end in .webp or .gif";
+    return false;
+  }
+  const RecordFormat* format = name->format();
+  if (!format) {
+    error = "--record: " + Shown(path) + ": " + name->name + " recording is not built into this program (it needs " +
+            name->library + ")";
+    return false;
+  }
+
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    error = "--record: " + Shown(path) + " is a folder";
+    return false;
+  }
+  g_recorder = RecorderState();
+  g_recorder.path = path;
+  g_recorder.wanted_first_frame = first_frame;
+  g_recorder.wanted_last_frame = last_frame;
+  g_recorder.temporary = path + ".part";
+  g_recorder.file = fopen(g_recorder.temporary.c_str(), "wb");
+  if (!g_recorder.file) {
+    error = "--record: cannot write " + Shown(path) + ": " + strerror(errno);
+    return false;
+  }
+  if (!format->begin(g_recorder.file, error)) {
+    error = "--record: " + Shown(path) + ": " + error;
+    fclose(g_recorder.file);
+    unlink(g_recorder.temporary.c_str());
+    return false;
+  }
+  g_recorder.format = format;
+  g_recorder.stage = Stage::kWaiting;
+  pc::ClockAddFrameEndHook(FrameEnded);
+  return true;
+}
+
+void RecorderClose() {
+  switch (g_recorder.stage) {
+    case Stage::kRecording:
+      Finish(g_recorder.last_frame + 1);
+      break;
+    case Stage::kWaiting:
+      Discard();
+      fprintf(stderr, "palette-demo: no frame to record was shown; %s not written\n",
+              Shown(g_recorder.path).c_str());
+      break;
+    case Stage::kClosed:
+    case Stage::kDone:
+      break;
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,99 @@
+// Start-up of the host program: the command line, the emulated PC, the key
+// source and the display, then the demonstration itself.
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/capture/recorder.h"
+#include "platform/host/capture/snapshot.h"
+#include "platform/host/capture/timing.h"
+#include "platform/host/cli/options.h"
+#include "platform/host/display/display.h"
+#include "platform/host/process/exit.h"
+#include "platform/host/process/stdout.h"
+#include "platform/host/terminal/key_input.h"
+#include "platform/host/terminal/tty.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/machine.h"
+#include "platform/platform.h"
+
+#ifndef PALETTE_DEMO_VERSION
+#define PALETTE_DEMO_VERSION "0.0.0"
+#endif
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& error) {
+  fprintf(stderr, "palette-demo: %s\n", error.c_str());
+  exit(host::kExitUsage);
+}
+
+// The machine ends a run the way the host program ends.
+void EndRun(int status, const char* message) { host::HostExit(status, message); }
+
+// Text mode set again: the terminal is cleared for the closing text, after
+// the display has given the terminal back.
+void ClearTerminalOnTextMode(uint8_t mode, bool memory_cleared) {
+  if (mode == 0x03 && memory_cleared) host::StdoutClearScreen();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace host;
+  signal(SIGPIPE, SIG_IGN);
+
+  Options options;
+  std::string error;
+  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) Refuse(error);
+  if (options.help) {
+    fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    puts("palette-demo " PALETTE_DEMO_VERSION);
+    return 0;
+  }
+
+  const Display* display = FindDisplay(options.display);
+  if (!display) Refuse("--display: the " + options.display + " display is not built into this program");
+  if (!SnapshotsCheck(options.snapshots, error)) Refuse(error);
+  if (!options.record.empty()) {
+    if (!RecorderOpen(options.record, options.record_first_frame, options.record_last_frame, error)) {
+      Refuse(error);
+    }
+    HostAtExit(RecorderClose);
+  }
+
+  HostInstallSignalHandlers();
+  StdoutStart();
+  pc::MachineSetEnd(EndRun);
+  pc::ClockSetInterruptCheck(HostCheckSignals);
+  KeyInputStart();
+  pc::MachineReset();
+  pc::ClockStart(options.pace, options.speed);
+
+  if (options.have_keys) {
+    pc::KeyboardUseScript(std::move(options.keys));
+  } else if (isatty(STDIN_FILENO) && TtyEnterRaw(STDIN_FILENO)) {
+    HostAtExit(TtyRestore);
+    HostAtSignal(TtyGiveBack, TtyResume);
+    KeyInputUseTerminal(STDIN_FILENO);
+  } else {
+    KeyInputUseStream(STDIN_FILENO);
+  }
+
+  if (TimingStart()) HostAtExit(TimingFinish);
+  if (!DisplayStart(display, error)) HostExit(kExitUsage, error.c_str());
+  HostAtExit(DisplayStop);
+  pc::BiosAddModeSetHook(ClearTerminalOnTextMode);
+  SnapshotsStart(std::move(options.snapshots));
+  HostAtExit(SnapshotsFinish);
+
+  HostExit(DemoMain());
+}

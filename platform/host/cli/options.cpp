@@ -1,0 +1,174 @@
+// Command-line parsing for the host program.
+#include "platform/host/cli/options.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/key_script.h"
+#include "platform/pc/text.h"
+
+#include <math.h>
+#include <stdlib.h>
+
+namespace host {
+
+namespace {
+
+constexpr double kMinSpeed = 0.01;
+constexpr double kMaxSpeed = 100.0;
+
+bool EndsWithPng(const std::string& path) {
+  if (path.size() < 5) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".png";
+}
+
+bool ParseSpeed(const std::string& value, Options& options, std::string& error) {
+  if (value == "realtime") {
+    options.pace = pc::Pace::kRealTime;
+    options.speed = 1.0;
+    return true;
+  }
+  if (value == "max") {
+    options.pace = pc::Pace::kMax;
+    return true;
+  }
+  char* end = nullptr;
+  const double factor = value.empty() ? NAN : strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || !isfinite(factor) || factor < kMinSpeed || factor > kMaxSpeed) {
+    error = "--speed: '" + pc::Printable(value) + "' is not realtime, max or a factor from 0.01 to 100";
+    return false;
+  }
+  options.pace = pc::Pace::kRealTime;
+  options.speed = factor;
+  return true;
+}
+
+bool ParseSnapshot(const std::string& value, Options& options, std::string& error) {
+  const size_t colon = value.find(':');
+  const std::string frame_text = value.substr(0, colon);
+  bool digits = !frame_text.empty() && frame_text.size() <= 12;
+  for (char c : frame_text) digits = digits && c >= '0' && c <= '9';
+  if (colon == std::string::npos || !digits) {
+    error = "--snapshot: '" + pc::Printable(value) + "' is not FRAME:FILE.png with FRAME a frame number";
+    return false;
+  }
+  const std::string path = value.substr(colon + 1);
+  if (!EndsWithPng(path)) {
+    error = "--snapshot: '" + pc::Printable(path) + "' does not end in .png";
+    return false;
+  }
+  options.snapshots.push_back({strtoll(frame_text.c_str(), nullptr, 10), path});
+  return true;
+}
+
+bool ParseFrameNumber(const std::string& text, int64_t& frame) {
+  bool digits = !text.empty() && text.size() <= 12;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (digits) frame = strtoll(text.c_str(), nullptr, 10);
+  return digits;
+}
+
+// [FIRST-[LAST]:]FILE
+bool ParseRecord(const std::string& value, Options& options, std::string& error) {
+  const size_t colon = value.find(':');
+  const size_t dash = value.find('-');
+  std::string path = value;
+  if (colon != std::string::npos && dash < colon) {
+    const std::string first = value.substr(0, dash);
+    const std::string last = value.substr(dash + 1, colon - dash - 1);
+    if (ParseFrameNumber(first, options.record_first_frame) &&
+        (last.empty() || ParseFrameNumber(last, options.record_last_frame))) {
+      if (!last.empty() && options.record_last_frame < options.record_first_frame) {
+        error = "--record: frames " + first + "-" + last + ": the last comes before the first";
+        return false;
+      }
+      path = value.substr(colon + 1);
+    } else {
+      options.record_first_frame = 0;
+      options.record_last_frame = -1;
+    }
+  }
+  if (path.empty()) {
+    error = "--record needs a file name";
+    return false;
+  }
+  options.record = path;
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error) {
+  options = Options();
+  for (const std::string& arg : args) {
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const bool has_value = equals != std::string::npos;
+    const std::string value = has_value ? arg.substr(equals + 1) : std::string();
+
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (!has_value && (name == "--display" || name == "--speed" || name == "--keys" ||
+                              name == "--snapshot" || name == "--record")) {
+      error = name + " needs a value: " + name + "=...";
+      return false;
+    } else if (name == "--display") {
+      if (value != "auto" && value != "window" && value != "terminal" && value != "none") {
+        error = "--display: '" + pc::Printable(value) + "' is not auto, window, terminal or none";
+        return false;
+      }
+      options.display = value;
+    } else if (name == "--speed") {
+      if (!ParseSpeed(value, options, error)) return false;
+    } else if (name == "--keys") {
+      if (options.have_keys) {
+        error = "--keys is given more than once";
+        return false;
+      }
+      std::string why;
+      if (!pc::ParseKeyScript(value, options.keys, why)) {
+        error = "--keys: " + why;
+        return false;
+      }
+      options.have_keys = true;
+    } else if (name == "--snapshot") {
+      if (!ParseSnapshot(value, options, error)) return false;
+    } else if (name == "--record") {
+      if (!options.record.empty()) {
+        error = "--record is given more than once";
+        return false;
+      }
+      if (!ParseRecord(value, options, error)) return false;
+    } else {
+      error = "unknown option '" + pc::Printable(arg) + "' (try --help)";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string UsageText() {
+  return "Usage: palette-demo [OPTION]...\n"
+         "Shows what the VGA palette can do: a fan of lines whose colours travel,\n"
+         "then a picture that fades in from black and out again.\n"
+         "\n"
+         "  --display=NAME         auto (default), window, terminal or none\n"
+         "  --speed=SPEED          realtime (default, 70.0863 frames a second),\n"
+         "                         max (no waiting at all), or a factor such as 0.5\n"
+         "  --keys=SCRIPT          press keys at frames: KEY[@FRAME],... where KEY is a\n"
+         "                         character, a name (enter esc space tab backspace\n"
+         "                         comma at ctrl-c f1..f10 up down left right pause)\n"
+         "                         or #N\n"
+         "  --snapshot=FRAME:FILE.png  save frame FRAME as an indexed PNG (repeatable)\n"
+         "  --record=[FIRST-LAST:]FILE  record the graphics part, or its frames FIRST\n"
+         "                         to LAST, as FILE.webp or FILE.gif\n"
+         "  --help                 show this help and exit\n"
+         "  --version              show the version and exit\n"
+         "\n"
+         "Exit status: the code of the last key pressed; 64 for a bad option or\n"
+         "script, 66 when the keys ran out, 74 when a file could not be written,\n"
+         "130 for the break key (Ctrl+C while the colours cycle).\n";
+}
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// The host program's command line. The demonstration itself reads no
+// arguments; with none of these the program is exactly the demonstration.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/capture/snapshot.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/key_script.h"
+
+namespace host {
+
+struct Options {
+  std::string display = "auto";
+  pc::Pace pace = pc::Pace::kRealTime;
+  double speed = 1.0;  // refresh-rate factor in real time
+  bool have_keys = false;
+  std::vector<pc::ScriptKey> keys;
+  std::vector<SnapshotRequest> snapshots;
+  std::string record;             // the file; empty for no recording
+  int64_t record_first_frame = 0;  // frames outside these are not recorded
+  int64_t record_last_frame = -1;  // -1: to the end of the graphics part
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments after the program name. On a fault returns false with
+// `error` naming it in one line.
+bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error);
+
+// The text --help prints.
+std::string UsageText();
+
+}  // namespace host

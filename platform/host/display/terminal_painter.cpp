@@ -1,0 +1,235 @@
+// The half-block painter of the terminal display.
+#include "platform/host/display/terminal_painter.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "platform/pc/adapter.h"
+#include "platform/host/capture/png.h"
+
+namespace host {
+
+namespace {
+
+const char kBeginUpdate[] = "\033[?2026h";  // synchronized output
+const char kEndUpdate[] = "\033[?2026l";
+const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
+const char kLowerHalf[] = "\xE2\x96\x84";  // U+2584
+const char kFullBlock[] = "\xE2\x96\x88";  // U+2588
+
+// The levels of the 256-colour cube, 16 + 36r + 6g + b.
+constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int NearestLevel(uint8_t v) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i) {
+    if (abs(kCubeLevels[i] - v) < abs(kCubeLevels[best] - v)) best = i;
+  }
+  return best;
+}
+
+int Square(int v) { return v * v; }
+
+// Colour codes are most of what is sent: each cell's bytes are put
+// together in a small buffer, digits without printf, and appended at once.
+void PutNumber(int n, char*& out) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0) *out++ = digits[--count];
+}
+
+void PutText(const char* text, char*& out) {
+  while (*text) *out++ = *text++;
+}
+
+}  // namespace
+
+uint8_t NearestOf256(uint8_t red, uint8_t green, uint8_t blue) {
+  const int r = NearestLevel(red), g = NearestLevel(green), b = NearestLevel(blue);
+  const int cube_distance = Square(kCubeLevels[r] - red) + Square(kCubeLevels[g] - green) + Square(kCubeLevels[b] - blue);
+  // The grey ramp 232..255 is 8, 18, ..., 238.
+  const int mean = (red + green + blue) / 3;
+  int grey = (mean - 3) / 10;
+  if (grey < 0) grey = 0;
+  if (grey > 23) grey = 23;
+  const int level = 8 + 10 * grey;
+  const int grey_distance = Square(level - red) + Square(level - green) + Square(level - blue);
+  if (grey_distance < cube_distance) return static_cast<uint8_t>(232 + grey);
+  return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
+}
+
+void TerminalPainter::SetSize(int columns, int rows, TerminalColours colours) {
+  columns_ = columns;
+  rows_ = rows;
+  colours_ = colours;
+  too_small_ = columns < kMinColumns || rows < kMinRows;
+  cells_ = too_small_ ? Rect{0, 0, 0, 0} : FitToCells(columns, rows);
+  const int width = cells_.width, height = cells_.height * 2;
+  x_begin_.assign(static_cast<size_t>(width) + 1, 0);
+  y_begin_.assign(static_cast<size_t>(height) + 1, 0);
+  for (int i = 0; i <= width && width > 0; ++i) x_begin_[static_cast<size_t>(i)] = i * pc::kScreenWidth / width;
+  for (int i = 0; i <= height && height > 0; ++i) y_begin_[static_cast<size_t>(i)] = i * pc::kScreenHeight / height;
+  next_.assign(static_cast<size_t>(cells_.width) * static_cast<size_t>(cells_.height), Cell{0, 0});
+  Invalidate();
+}
+
+void TerminalPainter::Invalidate() {
+  shown_.assign(next_.size(), Cell{kUnknown, kUnknown});
+  cleared_ = false;
+}
+
+// Each pixel of the half-block picture is the mean colour of the picture's
+// pixels it covers, rounded to the DAC's 64 levels: finer steps than the
+// hardware's would change cells, and cost bytes, every frame for nothing a
+// viewer can tell.
+void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask) {
+  // Red, green and blue side by side in 21-bit fields, so one addition sums
+  // all three; a pixel covers at most a few hundred picture pixels.
+  uint64_t packed[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* c = dac[i & pel_mask];
+    packed[i] = uint64_t{c[0]} | (uint64_t{c[1]} << 21) | (uint64_t{c[2]} << 42);
+  }
+  constexpr uint64_t kField = (uint64_t{1} << 21) - 1;
+  const int width = cells_.width;
+  std::vector<uint64_t>& sums = sums_;
+  sums.resize(static_cast<size_t>(width));
+  for (int y = 0; y < cells_.height * 2; ++y) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const int y0 = y_begin_[static_cast<size_t>(y)], y1 = y_begin_[static_cast<size_t>(y) + 1];
+    for (int py = y0; py < y1; ++py) {
+      const uint8_t* row = pixels + py * pc::kScreenWidth;
+      for (int x = 0; x < width; ++x) {
+        uint64_t sum = 0;
+        for (int px = x_begin_[static_cast<size_t>(x)]; px < x_begin_[static_cast<size_t>(x) + 1]; ++px) sum += packed[row[px]];
+        sums[static_cast<size_t>(x)] += sum;
+      }
+    }
+    for (int x = 0; x < width; ++x) {
+      const uint32_t count = static_cast<uint32_t>((y1 - y0) * (x_begin_[static_cast<size_t>(x) + 1] - x_begin_[static_cast<size_t>(x)]));
+      const uint64_t sum = sums[static_cast<size_t>(x)];
+      const uint8_t r = pc::ExpandIntensity(static_cast<uint8_t>(((sum & kField) + count / 2) / count));
+      const uint8_t g = pc::ExpandIntensity(static_cast<uint8_t>((((sum >> 21) & kField) + count / 2) / count));
+      const uint8_t b = pc::ExpandIntensity(static_cast<uint8_t>((((sum >> 42) & kField) + count / 2) / count));
+      const uint32_t colour = colours_ == TerminalColours::kTrueColour ? (uint32_t{r} << 16) | (uint32_t{g} << 8) | b
+                                                                       : NearestOf256(r, g, b);
+      Cell& cell = next_[static_cast<size_t>(y / 2) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+      (y % 2 == 0 ? cell.top : cell.bottom) = colour;
+    }
+  }
+}
+
+void TerminalPainter::PutColour(bool foreground, uint32_t colour, char*& out) const {
+  if (colours_ == TerminalColours::kTrueColour) {
+    PutText(foreground ? "38;2;" : "48;2;", out);
+    PutNumber(static_cast<int>(colour >> 16), out);
+    *out++ = ';';
+    PutNumber(static_cast<int>((colour >> 8) & 0xFF), out);
+    *out++ = ';';
+    PutNumber(static_cast<int>(colour & 0xFF), out);
+  } else {
+    PutText(foreground ? "38;5;" : "48;5;", out);
+    PutNumber(static_cast<int>(colour), out);
+  }
+}
+
+void TerminalPainter::AppendCell(int row, int column, const Cell& cell, std::string& text) {
+  char buffer[96];  // a cursor move, two colours and a glyph at most
+  char* out = buffer;
+  if (cursor_row_ != row || cursor_column_ != column) {
+    PutText("\033[", out);
+    if (cursor_row_ == row && column > cursor_column_) {
+      PutNumber(column - cursor_column_, out);
+      *out++ = 'C';
+    } else {
+      PutNumber(row + 1, out);
+      *out++ = ';';
+      PutNumber(column + 1, out);
+      *out++ = 'H';
+    }
+  }
+  // Pick the glyph that needs the fewest colour changes.
+  const char* glyph;
+  uint32_t foreground = foreground_, background = background_;
+  if (cell.top == cell.bottom) {
+    if (background_ == cell.top) {
+      glyph = " ";
+    } else if (foreground_ == cell.top) {
+      glyph = kFullBlock;
+    } else {
+      glyph = " ";
+      background = cell.top;
+    }
+  } else {
+    const int upper_cost = (foreground_ != cell.top) + (background_ != cell.bottom);
+    const int lower_cost = (foreground_ != cell.bottom) + (background_ != cell.top);
+    if (lower_cost < upper_cost) {
+      glyph = kLowerHalf;
+      foreground = cell.bottom;
+      background = cell.top;
+    } else {
+      glyph = kUpperHalf;
+      foreground = cell.top;
+      background = cell.bottom;
+    }
+  }
+  if (foreground != foreground_ || background != background_) {
+    PutText("\033[", out);
+    if (foreground != foreground_) PutColour(true, foreground, out);
+    if (foreground != foreground_ && background != background_) *out++ = ';';
+    if (background != background_) PutColour(false, background, out);
+    *out++ = 'm';
+    foreground_ = foreground;
+    background_ = background;
+  }
+  PutText(glyph, out);
+  text.append(buffer, static_cast<size_t>(out - buffer));
+  // At the last column the cursor waits to wrap; where it goes next varies.
+  if (column + 1 >= columns_) {
+    cursor_row_ = -1;
+  } else {
+    cursor_row_ = row;
+    cursor_column_ = column + 1;
+  }
+}
+
+void TerminalPainter::Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask, std::string& out) {
+  const size_t start = out.size();
+  out += kBeginUpdate;
+  if (!cleared_) {
+    out += "\033[0m\033[H\033[2J";
+    foreground_ = background_ = kUnknown;
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+    cleared_ = true;
+    if (too_small_) {
+      std::string line = "The terminal is too small for the picture: it needs 40x12 cells.";
+      if (static_cast<int>(line.size()) > columns_) line.resize(static_cast<size_t>(columns_ > 0 ? columns_ : 0));
+      out += line;
+      cursor_row_ = -1;
+    }
+  }
+  if (!too_small_) {
+    Sample(pixels, dac, pel_mask);
+    for (int row = 0; row < cells_.height; ++row) {
+      for (int column = 0; column < cells_.width; ++column) {
+        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(cells_.width) + static_cast<size_t>(column);
+        if (next_[i] == shown_[i]) continue;
+        AppendCell(cells_.y + row, cells_.x + column, next_[i], out);
+        shown_[i] = next_[i];
+      }
+    }
+  }
+  if (out.size() == start + sizeof kBeginUpdate - 1) {
+    out.resize(start);  // nothing changed
+    return;
+  }
+  out += kEndUpdate;
+}
+
+}  // namespace host

@@ -1,0 +1,60 @@
+// Turns the adapter's picture into what a terminal must be sent to show it:
+// half-block characters, each cell two pixels (the upper one the foreground
+// of U+2580, the lower the background), each an average of the picture's
+// pixels it covers. Only cells that changed since the last frame are sent,
+// and colour codes the terminal already holds are left out.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/display/fit.h"
+
+namespace host {
+
+enum class TerminalColours { kTrueColour, kCube256 };
+
+// The nearest colour of the 256-colour palette's 6x6x6 cube and grey ramp.
+uint8_t NearestOf256(uint8_t red, uint8_t green, uint8_t blue);
+
+class TerminalPainter {
+ public:
+  // A terminal of `columns` x `rows` cells; everything is drawn afresh next.
+  void SetSize(int columns, int rows, TerminalColours colours);
+  // The next Paint draws every cell, as after the screen was cleared.
+  void Invalidate();
+  bool TooSmall() const { return too_small_; }
+
+  // Appends to `out` what brings the terminal from the last frame painted to
+  // `pixels` (320x200) shown through `dac` and `pel_mask`, as one
+  // synchronized update. Appends nothing when nothing changed.
+  void Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask, std::string& out);
+
+ private:
+  static constexpr uint32_t kUnknown = 0xFFFFFFFF;
+  struct Cell {
+    uint32_t top, bottom;
+    bool operator==(const Cell& other) const { return top == other.top && bottom == other.bottom; }
+  };
+
+  void Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask);
+  void PutColour(bool foreground, uint32_t colour, char*& out) const;
+  void AppendCell(int row, int column, const Cell& cell, std::string& out);
+
+  int columns_ = 0;
+  int rows_ = 0;
+  TerminalColours colours_ = TerminalColours::kTrueColour;
+  bool too_small_ = true;
+  bool cleared_ = false;  // the screen must be cleared first
+  Rect cells_ = {0, 0, 0, 0};
+  std::vector<int> x_begin_, y_begin_;  // picture columns and rows per pixel
+  std::vector<Cell> shown_, next_;
+  std::vector<uint64_t> sums_;  // per pixel column, while sampling
+  // What the terminal holds: cursor (kUnknown row when not known) and colours.
+  int cursor_row_ = -1, cursor_column_ = 0;
+  uint32_t foreground_ = kUnknown, background_ = kUnknown;
+};
+
+}  // namespace host

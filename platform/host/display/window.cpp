@@ -1,0 +1,292 @@
+// The window display (SDL2): a window while mode 13h is set, the picture at
+// 4:3 and letterboxed, scaled by PictureScaler (sharp pixels, even rows).
+// SDL has no indexed pixels, so each frame goes through a 256-entry lookup
+// of the DAC, made again only when the DAC changed.
+//
+// Alt+Enter toggles full screen and Ctrl+F5 saves the frame as
+// palette-demo-NNN.png; neither reaches the program. Closing the window ends
+// the program as the break key does.
+#include <SDL.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/pc/adapter.h"
+#include "platform/host/display/display.h"
+#include "platform/host/display/fit.h"
+#include "platform/pc/keyboard.h"
+#include "platform/host/capture/png.h"
+#include "platform/host/display/scaler.h"
+#include "platform/host/process/exit.h"
+#include "platform/host/display/window_keys.h"
+#include "platform/host/terminal/key_input.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kIdlePeriodMs = 10;  // how often events are seen while a key is awaited
+constexpr int kMaxScreenshots = 1000;
+
+struct WindowState {
+  bool video = false;  // SDL's video subsystem is up
+  SDL_Window* window = nullptr;
+  PictureScaler scaler;
+  Rect shown = {0, 0, 0, 0};  // where the picture goes in the window
+  uint32_t format = 0;        // of the window surface the lookup is made for
+  uint32_t lookup[256];
+  uint32_t lookup_generation = 0;
+  uint8_t lookup_mask = 0;
+  bool lookup_valid = false;
+  uint32_t shown_dac_generation = 0, shown_vram_generation = 0;
+  bool dirty = true;  // the window needs drawing whatever the adapter did
+};
+
+WindowState g_window;
+
+bool Named(const char* variable) {
+  const char* value = getenv(variable);
+  return value && *value;
+}
+
+// Whether SDL's video driver `name` could show a window here: not the ones
+// that show nothing, and not a window system that no variable points to
+// (trying it anyway can print to standard error).
+bool Candidate(const char* name) {
+  if (strcmp(name, "dummy") == 0 || strcmp(name, "offscreen") == 0 || strcmp(name, "evdev") == 0) return false;
+  if (strcmp(name, "x11") == 0) return Named("DISPLAY");
+  if (strcmp(name, "wayland") == 0) return Named("WAYLAND_DISPLAY");
+  return true;
+}
+
+bool StartVideo(std::string& why) {
+  if (g_window.video) return true;
+  // Signals stay the program's: Ctrl+C in a terminal is a key here.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window system's own framebuffer (shared memory on X11): a renderer
+  // behind the surface would only add a texture upload and, without a GPU,
+  // a software rasteriser.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (Named("SDL_VIDEODRIVER")) {
+    // The user's choice, whatever it is.
+    g_window.video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!g_window.video) why = SDL_GetError();
+    return g_window.video;
+  }
+  why.clear();
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!name || !Candidate(name)) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      g_window.video = true;
+      return true;
+    }
+    why += std::string(why.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+  }
+  if (why.empty()) why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return false;
+}
+
+// The DAC as the window surface's pixels, made again only when it changed.
+void UpdateLookup(const SDL_PixelFormat* format) {
+  WindowState& w = g_window;
+  if (w.lookup_valid && w.format == format->format && w.lookup_generation == pc::g_adapter.dac_generation &&
+      w.lookup_mask == pc::g_adapter.pel_mask) {
+    return;
+  }
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* c = pc::g_adapter.dac[i & pc::g_adapter.pel_mask];
+    w.lookup[i] = SDL_MapRGB(format, pc::ExpandIntensity(c[0]), pc::ExpandIntensity(c[1]), pc::ExpandIntensity(c[2]));
+  }
+  w.format = format->format;
+  w.lookup_generation = pc::g_adapter.dac_generation;
+  w.lookup_mask = pc::g_adapter.pel_mask;
+  w.lookup_valid = true;
+}
+
+// Draws straight into the window's surface: one pass over the pixels the
+// window shows, and no texture upload or second copy.
+void Draw() {
+  WindowState& w = g_window;
+  SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+  if (!surface) return;
+  if (surface->format->BytesPerPixel != 4) {
+    const std::string message = std::string("--display=window: the window's pixels are not 32-bit (") +
+                                SDL_GetPixelFormatName(surface->format->format) + ")";
+    HostExit(kExitUsage, message.c_str());
+  }
+  const Rect fit = FitFourThree(surface->w, surface->h);
+  if (w.dirty || fit.x != w.shown.x || fit.y != w.shown.y || fit.width != w.shown.width ||
+      fit.height != w.shown.height) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    w.shown = fit;
+    if (fit.width > 0 && fit.height > 0) w.scaler.SetSize(fit.width, fit.height);
+  }
+  if (fit.width > 0 && fit.height > 0) {
+    UpdateLookup(surface->format);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const int pitch_pixels = surface->pitch / 4;
+    uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + fit.y * pitch_pixels + fit.x;
+    w.scaler.Scale(pc::g_adapter.vram, w.lookup, origin, pitch_pixels);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  SDL_UpdateWindowSurface(w.window);
+  w.shown_dac_generation = pc::g_adapter.dac_generation;
+  w.shown_vram_generation = pc::g_adapter.vram_generation;
+  w.dirty = false;
+}
+
+bool Changed() {
+  const WindowState& w = g_window;
+  return w.dirty || w.shown_dac_generation != pc::g_adapter.dac_generation ||
+         w.shown_vram_generation != pc::g_adapter.vram_generation || w.lookup_mask != pc::g_adapter.pel_mask;
+}
+
+void SaveFrame() {
+  for (int n = 1; n < kMaxScreenshots; ++n) {
+    char path[32];
+    snprintf(path, sizeof path, "palette-demo-%03d.png", n);
+    // Claiming the name first means an existing file is never overwritten.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
+    std::string error;
+    if (fd < 0) {
+      error = std::string("cannot save the frame as ") + path + ": " + strerror(errno);
+    } else {
+      close(fd);
+      if (WriteAdapterPng(path, error)) return;
+      unlink(path);
+    }
+    fprintf(stderr, "palette-demo: %s\n", error.c_str());
+    return;
+  }
+  fprintf(stderr, "palette-demo: cannot save the frame: palette-demo-001.png to -%03d.png all exist\n",
+          kMaxScreenshots - 1);
+}
+
+void ToggleFullScreen() {
+  SDL_Window* window = g_window.window;
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  g_window.dirty = true;
+}
+
+void HandleKey(const SDL_KeyboardEvent& event) {
+  pc::DosKey key;
+  switch (MapWindowKey(event.keysym.sym, event.keysym.mod, key)) {
+    case WindowKeyAction::kKey:
+      pc::KeyboardPush(key);
+      break;
+    case WindowKeyAction::kToggleFullScreen:
+      if (!event.repeat) ToggleFullScreen();
+      break;
+    case WindowKeyAction::kSaveFrame:
+      if (!event.repeat) SaveFrame();
+      break;
+    case WindowKeyAction::kNone:
+      break;
+  }
+}
+
+void PumpEvents() {
+  if (!g_window.video) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        HostExit(kExitBreak);
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) HostExit(kExitBreak);
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          g_window.dirty = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+        HandleKey(event.key);
+        break;
+      case SDL_TEXTINPUT: {
+        pc::DosKey keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+        const int count = MapWindowText(event.text.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+        for (int i = 0; i < count; ++i) pc::KeyboardPush(keys[i]);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void Idle() {
+  PumpEvents();
+  if (g_window.window && g_window.dirty) Draw();
+}
+
+void CloseWindow() {
+  KeyInputSetDisplayKeys(false);
+  if (g_window.window) SDL_DestroyWindow(g_window.window);
+  g_window.window = nullptr;
+  g_window.shown = Rect{0, 0, 0, 0};
+}
+
+void OpenWindow() {
+  WindowState& w = g_window;
+  SDL_DisplayMode desktop;
+  Rect size = DefaultWindowSize(0, 0);
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) size = DefaultWindowSize(desktop.w, desktop.h);
+  w.window = SDL_CreateWindow("palette-demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                              SDL_WINDOW_RESIZABLE);
+  if (!w.window) {
+    const std::string message = std::string("--display=window: cannot open a window: ") + SDL_GetError();
+    HostExit(kExitUsage, message.c_str());
+  }
+  SDL_SetWindowMinimumSize(w.window, pc::kScreenWidth, pc::kScreenHeight * 6 / 5);
+  KeyInputSetDisplayKeys(true);
+  w.dirty = true;
+  Draw();
+}
+
+bool Available() {
+  std::string why;
+  return StartVideo(why);
+}
+
+bool Open(std::string& error) {
+  std::string why;
+  if (!StartVideo(why)) {
+    error = "--display=window: no display server answers (" + why + ")";
+    return false;
+  }
+  KeyInputSetIdleHook(Idle, kIdlePeriodMs);
+  return true;
+}
+
+void ModeChanged(uint8_t mode) {
+  if (mode == 0x13 && !g_window.window) OpenWindow();
+  if (mode != 0x13 && g_window.window) CloseWindow();
+}
+
+void FrameEnded(int64_t frame) {
+  PumpEvents();
+  if (!g_window.window || !Changed() || !DisplayFrameWanted(frame)) return;
+  Draw();
+  DisplayFrameShown(frame, 0);
+}
+
+void Close() {
+  CloseWindow();
+  if (g_window.video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  g_window.video = false;
+  SDL_Quit();
+}
+
+}  // namespace
+
+const Display kWindowDisplay = {"window", Available, Open, ModeChanged, FrameEnded, Close};
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// How the host program ends: the exit statuses beside the key codes, the one
+// way out that gives back everything the program took, and the signals that
+// can end, stop or crash it.
+#pragma once
+
+#include "platform/pc/machine.h"
+
+namespace host {
+
+constexpr int kExitUsage = 64;        // a bad option or key script
+constexpr int kExitNoMoreKeys = pc::kEndNoMoreKeys;
+constexpr int kExitIoError = 74;      // a file or standard output could not be written
+constexpr int kExitBreak = pc::kEndBreak;
+constexpr int kExitBrokenPipe = 141;  // standard output's reader went away
+
+// Runs `cleanup` on the way out, the last registered first.
+void HostAtExit(void (*cleanup)());
+
+// Ends the program: runs the clean-ups, writes what standard output still
+// holds, prints "palette-demo: MESSAGE" on standard error unless `message` is
+// null, and exits with `status`.
+[[noreturn]] void HostExit(int status, const char* message = nullptr);
+
+// What signal handlers may run: `restore` gives the terminal back (cooked
+// mode, main screen, cursor) and `resume` takes it again after a stop. Both
+// must be async-signal-safe. Either may be null.
+void HostAtSignal(void (*restore)(), void (*resume)());
+
+// Installs the handlers. SIGINT, SIGTERM and SIGHUP end the program through
+// HostExit, then by the same signal; SIGTSTP gives the terminal back before
+// the stop and SIGCONT takes it again; a crash (SIGSEGV, SIGBUS, SIGABRT,
+// SIGFPE, SIGILL) gives it back and dies of the same signal.
+void HostInstallSignalHandlers();
+
+// Readable once a terminating signal has arrived, for waits to watch.
+int HostSignalFd();
+// Ends the program if a terminating signal has arrived. Waits call this when
+// they wake.
+void HostCheckSignals();
+
+}  // namespace host

@@ -1,0 +1,48 @@
+// The virtual VGA adapter: the registers the demonstration reaches through
+// port I/O, the 64 KiB frame-buffer window at A000h and the mode the video
+// BIOS last set. One plain struct holds it all.
+#pragma once
+
+#include <stdint.h>
+
+namespace pc {
+
+constexpr uint16_t kFrameBufferSegment = 0xA000;
+
+constexpr int kWindowBytes = 65536;
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kPictureBytes = kScreenWidth * kScreenHeight;
+
+// A 6-bit DAC intensity as the 8-bit value the screen shows.
+constexpr uint8_t ExpandIntensity(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+
+struct Adapter {
+  uint8_t dac[256][3];      // 6-bit red, green, blue
+  uint8_t write_index;      // 3C8h
+  uint8_t write_component;  // 0 red, 1 green, 2 blue
+  uint8_t read_index;       // 3C7h
+  uint8_t read_component;
+  uint8_t dac_state;  // what 3C7h reads: 3 after a read-index write, 0 after a write-index write
+  uint8_t pel_mask;   // 3C6h
+  uint8_t mode;       // last mode set through int 10h
+  uint32_t dac_generation;  // bumped on every DAC write, so viewers can tell a change
+  uint32_t vram_generation;  // bumped on every frame-buffer store
+  uint8_t vram[kWindowBytes];
+};
+
+extern Adapter g_adapter;
+
+// Power-on state: DAC all black, text mode 03h, pel mask FFh.
+void AdapterReset();
+
+// Port handlers; ports the adapter does not decode read FFh and ignore writes.
+uint8_t AdapterIn(uint16_t port);
+void AdapterOut(uint16_t port, uint8_t value);
+
+// Sees every port access the program makes, with the value written or read;
+// null for none. For tests that check the order of accesses.
+using PortTrace = void (*)(bool write, uint16_t port, uint8_t value);
+void AdapterSetTrace(PortTrace trace);
+
+}  // namespace pc

@@ -1,0 +1,60 @@
+// The video BIOS of the emulated PC: int 10h function 00h, set video mode,
+// for modes 13h and 03h, loading the DAC tables measured on a VGA.
+#include "platform/pc/bios.h"
+
+#include <string.h>
+
+#include "platform/pc/adapter.h"
+#include "platform/pc/bios_tables.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int kMaxModeSetHooks = 4;
+ModeSetHook g_mode_set_hooks[kMaxModeSetHooks];
+int g_mode_set_hook_count = 0;
+
+void LoadDac(const uint8_t (*table)[3], int count) {
+  memcpy(g_adapter.dac, table, static_cast<size_t>(count) * 3);
+  ++g_adapter.dac_generation;
+}
+
+}  // namespace
+
+void BiosSetMode(uint8_t al, bool notify) {
+  const uint8_t mode = al & 0x7F;
+  const bool keep_memory = (al & 0x80) != 0;
+  if (mode != 0x13 && mode != 0x03) return;
+
+  g_adapter.mode = mode;
+  g_adapter.pel_mask = 0xFF;
+  g_adapter.write_index = g_adapter.read_index = 0;
+  g_adapter.write_component = g_adapter.read_component = 0;
+  if (mode == 0x13) {
+    if (!keep_memory) {
+      memset(g_adapter.vram, 0, sizeof g_adapter.vram);
+      ++g_adapter.vram_generation;
+    }
+    LoadDac(kMode13hPalette, kMode13hPaletteEntries);
+  } else {
+    LoadDac(kMode03hPalette, kMode03hPaletteEntries);
+  }
+  if (!notify) return;
+  for (int i = 0; i < g_mode_set_hook_count; ++i) g_mode_set_hooks[i](mode, !keep_memory);
+}
+
+void BiosCall(uint16_t ax) {
+  if ((ax >> 8) == 0x00) BiosSetMode(static_cast<uint8_t>(ax), true);
+}
+
+void BiosAddModeSetHook(ModeSetHook hook) {
+  for (int i = 0; i < g_mode_set_hook_count; ++i) {
+    if (g_mode_set_hooks[i] == hook) return;
+  }
+  if (g_mode_set_hook_count < kMaxModeSetHooks) g_mode_set_hooks[g_mode_set_hook_count++] = hook;
+}
+
+void BiosClearModeSetHooks() { g_mode_set_hook_count = 0; }
+
+}  // namespace pc

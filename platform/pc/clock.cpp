@@ -1,0 +1,236 @@
+// The emulated clock, the retrace edges of Input Status 1, and the hooks that
+// see each frame end.
+//
+// In real time the clock follows a schedule, dot 0 at start_ns and the dot
+// clock's rate from there, but it never jumps over an edge of Input Status 1
+// because the host woke late from a sleep: after each sleep it stands at the
+// edge it slept for and runs on from there, and the next sleep, aimed at the
+// schedule, makes the lateness up. A retrace lasts 64 us, less than a late
+// wake-up on a busy machine, so without this WaitRetrace would miss frames.
+// Only a stall of more than a frame costs frames.
+#include "platform/pc/clock.h"
+
+#include <errno.h>
+#include <time.h>
+
+#include "platform/pc/input_status.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int kMaxHooks = 8;
+constexpr int64_t kMaxLeadNs = 1500000;
+
+int64_t RealHostNanos();
+void RealSleepUntil(int64_t ns);
+
+// What stays from run to run: who is told of frame ends, and the host.
+struct ClockSettings {
+  FrameEndHook hooks[kMaxHooks] = {};
+  int hook_count = 0;
+  void (*paused_wait)() = nullptr;
+  int64_t (*host_now)() = RealHostNanos;
+  void (*host_sleep_until)(int64_t ns) = RealSleepUntil;
+  void (*interrupt_check)() = nullptr;
+};
+
+// One run of the clock, from ClockStart.
+struct ClockRun {
+  Pace pace = Pace::kMax;
+  double dots_per_ns = kDotClockHz / 1e9;
+  int64_t start_ns = 0;   // host time of dot 0, moved on by pauses and stalls
+  int64_t sync_dot = 0;   // the clock stood at sync_dot at host time sync_ns
+  int64_t sync_ns = 0;
+  int64_t paused_at_ns = -1;
+  int64_t now = 0;         // the emulated dot
+  int64_t frame = 0;       // the frame `now` stands in
+  int last_status = -1;    // what the previous read of 3DAh returned
+};
+
+ClockSettings g_settings;
+ClockRun g_clock;
+
+void CheckInterrupt() {
+  if (g_settings.interrupt_check) g_settings.interrupt_check();
+}
+
+int64_t DotInFrame(int64_t dot) { return dot % kDotsPerFrame; }
+
+// Moves the emulated clock forward to `dot`, ending the frames passed. A
+// hook that saw the Pause key stops the clock at the retrace it ran at.
+void AdvanceTo(int64_t dot) {
+  if (dot <= g_clock.now) return;
+  const int64_t frame = ClockFrameAtDot(dot);
+  while (g_clock.frame < frame) {
+    const int64_t ended = g_clock.frame++;
+    g_clock.now = ClockRetraceStart(g_clock.frame);
+    for (int i = 0; i < g_settings.hook_count; ++i) g_settings.hooks[i](ended);
+    if (ClockPaused()) return;
+  }
+  g_clock.now = dot;
+}
+
+int64_t RealHostNanos() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void RealSleepUntil(int64_t ns) {
+  timespec until;
+  until.tv_sec = static_cast<time_t>(ns / 1000000000);
+  until.tv_nsec = static_cast<long>(ns % 1000000000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) CheckInterrupt();
+}
+
+int64_t HostDotNow() {
+  if (g_clock.paused_at_ns >= 0) return g_clock.now;
+  return g_clock.sync_dot +
+         static_cast<int64_t>(static_cast<double>(ClockHostNanosNow() - g_clock.sync_ns) * g_clock.dots_per_ns);
+}
+
+int64_t FrameNanos() { return static_cast<int64_t>(static_cast<double>(kDotsPerFrame) / g_clock.dots_per_ns); }
+
+// The clock reached `dot` at host time `host_ns` and runs on from there.
+void SyncAt(int64_t dot, int64_t host_ns) {
+  if (host_ns - ClockHostNanosAtDot(dot) > FrameNanos()) {
+    // Over a frame behind: the host stalled, or a display could not keep up.
+    // The frames in between are lost, as a busy PC loses them, and the
+    // clock keeps its schedule rather than slowing the demonstration down.
+    const int64_t scheduled =
+        static_cast<int64_t>(static_cast<double>(host_ns - g_clock.start_ns) * g_clock.dots_per_ns);
+    if (scheduled > dot) dot = scheduled;
+  }
+  g_clock.sync_dot = dot;
+  g_clock.sync_ns = host_ns;
+  AdvanceTo(dot);
+  // A frame-end hook paused the clock short of `dot`: it stands there.
+  if (g_clock.now < dot) g_clock.sync_dot = g_clock.now;
+}
+
+}  // namespace
+
+int64_t ClockHostNanosNow() { return g_settings.host_now(); }
+
+void ClockSetHostTime(int64_t (*now)(), void (*sleep_until)(int64_t ns)) {
+  g_settings.host_now = now ? now : RealHostNanos;
+  g_settings.host_sleep_until = sleep_until ? sleep_until : RealSleepUntil;
+}
+
+void ClockHostSleepUntil(int64_t ns) { g_settings.host_sleep_until(ns); }
+
+void ClockSetInterruptCheck(void (*check)()) { g_settings.interrupt_check = check; }
+
+void ClockStart(Pace pace, double factor) {
+  g_clock = ClockRun();
+  g_clock.pace = pace;
+  g_clock.dots_per_ns = kDotClockHz / 1e9 * factor;
+  g_clock.start_ns = ClockHostNanosNow();
+  g_clock.sync_ns = g_clock.start_ns;
+}
+
+bool ClockIsMax() { return g_clock.pace == Pace::kMax; }
+
+int64_t ClockNow() {
+  if (g_clock.pace == Pace::kRealTime) AdvanceTo(HostDotNow());
+  return g_clock.now;
+}
+
+int64_t ClockFrame() {
+  ClockNow();
+  return g_clock.frame;
+}
+
+int64_t ClockRetraceStart(int64_t frame) { return (frame - 1) * kDotsPerFrame + kFirstRetraceDot; }
+
+int64_t ClockFrameAtDot(int64_t dot) {
+  if (dot < kFirstRetraceDot) return 0;
+  return (dot - kFirstRetraceDot) / kDotsPerFrame + 1;
+}
+
+int64_t ClockHostNanosAtDot(int64_t dot) {
+  return g_clock.start_ns + static_cast<int64_t>(static_cast<double>(dot) / g_clock.dots_per_ns);
+}
+
+namespace {
+
+// A wait met a paused clock: the paused-wait hook blocks until the key that
+// resumes it has come.
+void AwaitResume() {
+  if (g_settings.paused_wait) g_settings.paused_wait();
+  // A hook that found no key can come must not leave the clock frozen.
+  ClockResume();
+}
+
+}  // namespace
+
+void ClockWaitUntil(int64_t dot) {
+  // A paused clock is waited out first, even when it already stands at
+  // `dot`: the caller is waiting, and a wait is where a pause holds.
+  for (;;) {
+    if (ClockPaused()) AwaitResume();
+    if (g_clock.now >= dot) return;
+    if (g_clock.pace == Pace::kMax) {
+      AdvanceTo(dot);
+      continue;
+    }
+    // Sleep frame by frame, so that every frame on the way ends on time.
+    const int64_t step = ClockRetraceStart(g_clock.frame + 1) < dot ? ClockRetraceStart(g_clock.frame + 1) : dot;
+    const int64_t wake_ns = ClockHostNanosAtDot(step);
+    if (ClockHostNanosNow() < wake_ns) g_settings.host_sleep_until(wake_ns);
+    SyncAt(step, ClockHostNanosNow());
+  }
+}
+
+uint8_t ClockPollInputStatus() {
+  CheckInterrupt();
+  int64_t now = ClockNow();
+  uint8_t status = InputStatusAt(DotInFrame(now));
+  if (status == g_clock.last_status) {
+    // Nothing can have changed yet: wait for the next edge and report the
+    // register as it stands there, even if the host woke a little late. An
+    // edge due within kMaxLeadNs is taken at once: the clock may run that
+    // far ahead of the host, which saves the short sleeps around the
+    // retrace (a sleep costs tens of microseconds of CPU).
+    const int64_t edge = InputStatusNextEdge(now);
+    if (g_clock.pace == Pace::kRealTime && !ClockPaused() && ClockHostNanosAtDot(edge) - ClockHostNanosNow() <= kMaxLeadNs) {
+      SyncAt(edge, ClockHostNanosNow());
+    }
+    // (A frame-end hook may have paused the clock short of the edge.)
+    if (g_clock.now < edge) ClockWaitUntil(edge);
+    now = edge;
+    status = InputStatusAt(DotInFrame(now));
+  }
+  g_clock.last_status = status;
+  return status;
+}
+
+void ClockPause() {
+  // Not brought up to date first: this may run inside a frame-end hook. Time
+  // the clock still owes the host stays owed and is made up on resuming.
+  if (g_clock.paused_at_ns < 0) g_clock.paused_at_ns = ClockHostNanosNow();
+}
+
+void ClockResume() {
+  if (g_clock.paused_at_ns < 0) return;
+  const int64_t paused_ns = ClockHostNanosNow() - g_clock.paused_at_ns;
+  g_clock.start_ns += paused_ns;
+  g_clock.sync_ns += paused_ns;
+  g_clock.paused_at_ns = -1;
+}
+
+bool ClockPaused() { return g_clock.paused_at_ns >= 0; }
+
+void ClockSetPausedWait(void (*wait)()) { g_settings.paused_wait = wait; }
+
+void ClockAddFrameEndHook(FrameEndHook hook) {
+  for (int i = 0; i < g_settings.hook_count; ++i) {
+    if (g_settings.hooks[i] == hook) return;
+  }
+  if (g_settings.hook_count < kMaxHooks) g_settings.hooks[g_settings.hook_count++] = hook;
+}
+
+void ClockClearFrameEndHooks() { g_settings.hook_count = 0; }
+
+}  // namespace pc

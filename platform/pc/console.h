@@ -1,0 +1,20 @@
+// The console of the emulated PC: the DOS console operations of platform.h
+// over the keyboard buffer, with the text going to whatever the front sets
+// as the console's output (standard output, a page).
+#pragma once
+
+namespace pc {
+
+struct ConsoleOutput {
+  // Blanks the text screen and homes its cursor.
+  void (*clear)();
+  // Writes a text, LF its only line end.
+  void (*write)(const char* text);
+  // Writes one LF and flushes.
+  void (*end_line)();
+};
+
+// The front's output, kept from run to run; text goes nowhere without one.
+void ConsoleSetOutput(const ConsoleOutput& output);
+
+}  // namespace pc
