@@ -1,13 +1,14 @@
 # palette-demo: the two commands are `make run` and `make test`; both set
 # up what they need on a Debian machine.
 BUILD := build
+MAKEFLAGS += --no-print-directory
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 ENSURE := sh scripts/ensure-packages.sh
 
 BUILD_PACKAGES := cmake g++ make pkg-config libpng-dev libgtest-dev
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev
 TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_SECONDS ?= 60
 # The DOS build needs only the host's compiler and binutils.
 DOS_PACKAGES := cmake g++ binutils make
@@ -24,8 +25,12 @@ deps:
 test-deps: deps
 	@$(ENSURE) --optional $(TEST_PACKAGES)
 
+# The configure step prints what the build has in it, and why a part is out;
+# cmake's own progress lines are left out unless it fails.
+CONFIGURE := sh scripts/configure.sh
+
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The demonstration's exit status is the last key's code: say it, rather
@@ -44,22 +49,22 @@ test: test-deps build sanitize
 # instrumented painter cannot keep a real-time picture in their time limits
 # (their parts, the painter and the scaler, are tested here all the same).
 sanitize: deps
-	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALETTE_DEMO_SANITIZE=ON \
-	  -DPALETTE_DEMO_BENCH=OFF >/dev/null
+	@$(CONFIGURE) -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALETTE_DEMO_SANITIZE=ON \
+	  -DPALETTE_DEMO_BENCH=OFF
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 
 fuzz: deps
 	@$(ENSURE) $(FUZZ_PACKAGES)
-	@cmake -S . -B $(BUILD)-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	@$(CONFIGURE) -S . -B $(BUILD)-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALETTE_DEMO_SANITIZE=ON -DPALETTE_DEMO_FUZZ=ON \
-	  -DPALETTE_DEMO_TESTS=OFF -DPALETTE_DEMO_BENCH=OFF >/dev/null
+	  -DPALETTE_DEMO_TESTS=OFF -DPALETTE_DEMO_BENCH=OFF
 	@cmake --build $(BUILD)-fuzz -j $(JOBS)
 	sh fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 # PALDEMO.COM: the same system sources for real-mode DOS.
 dos:
 	@$(ENSURE) $(DOS_PACKAGES)
-	@cmake -S . -B $(DOS_BUILD) -DPALETTE_DEMO_PLATFORM=dos -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(CONFIGURE) -S . -B $(DOS_BUILD) -DPALETTE_DEMO_PLATFORM=dos -DCMAKE_BUILD_TYPE=Release
 	@cmake --build $(DOS_BUILD) -j $(JOBS)
 	@echo "$(DOS_BUILD)/PALDEMO.COM: $$(wc -c < $(DOS_BUILD)/PALDEMO.COM) bytes"
 
@@ -67,8 +72,11 @@ dos:
 test-dos: test-deps build dos
 	ctest --test-dir $(BUILD) -R '^dos_in_dosbox$$' --output-on-failure
 
-bench: build
-	sh bench/run.sh $(BUILD)
+# Figures only: the build's own output is shown only when it fails.
+bench: deps
+	@log=$$(mktemp); { $(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release && \
+	  cmake --build $(BUILD) -j $(JOBS); } >$$log 2>&1 || { cat $$log; rm -f $$log; exit 1; }; rm -f $$log
+	@sh bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz

@@ -6,6 +6,11 @@
 optional=no
 if [ "$1" = "--optional" ]; then optional=yes; shift; fi
 
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "palette-demo: cannot check for Debian packages here (no dpkg); going on: make sure these are installed: $*" >&2
+  exit 0
+fi
+
 missing=""
 for package in "$@"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
