@@ -1,5 +1,5 @@
-// The emulated clock, the retrace edges of Input Status 1, and the hooks that
-// see each frame end.
+// The emulated clock: the dot counter that Input Status 1 is read against,
+// the waits, Pause, and the hooks that see each frame end.
 //
 // In real time the clock follows a schedule, dot 0 at start_ns and the dot
 // clock's rate from there, but it never jumps over an edge of Input Status 1
