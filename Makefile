@@ -38,16 +38,16 @@ build: deps
 run: build
 	@./$(BUILD)/palette-demo; status=$$?; printf '\n[palette-demo ended with status %s]\n' "$$status"
 
+# Every test; then the unit tests and the headless program runs again under
+# the sanitizers. The display tests (tmux, Xvfb) and DOSBox are left to the
+# plain pass: an instrumented painter cannot keep a real-time picture in
+# their time limits (its parts, the painter and the scaler, are unit tests).
 test: test-deps build sanitize
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -L unit \
-	  -E '^(TerminalDisplayTest|WindowDisplayTest)[.]'
+	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -L '^(unit|program)$$'
 
-# The tests and whole headless runs again, under ASan and UBSan. The
-# real-time display runs under tmux and Xvfb are left to the plain pass: an
-# instrumented painter cannot keep a real-time picture in their time limits
-# (their parts, the painter and the scaler, are tested here all the same).
+# The build the sanitizer pass runs, with ASan and UBSan.
 sanitize: deps
 	@$(CONFIGURE) -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALETTE_DEMO_SANITIZE=ON \
 	  -DPALETTE_DEMO_BENCH=OFF
@@ -70,7 +70,7 @@ dos:
 
 # PALDEMO.COM in DOSBox against the host build; also part of `make test`.
 test-dos: test-deps build dos
-	ctest --test-dir $(BUILD) -R '^dos_in_dosbox$$' --output-on-failure
+	ctest --test-dir $(BUILD) -L '^dos$$' --output-on-failure
 
 # Figures only: the build's own output is shown only when it fails.
 bench: deps

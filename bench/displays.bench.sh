@@ -10,12 +10,12 @@ program=$build/palette-demo
 cpu=$build/bench/cpu_share
 runs=${RUNS:-3}
 keys=--keys=enter@0,ctrl-c@701
+. "$(dirname "$0")/../tests/support/tmux.sh"
 work=$(mktemp -d)
 xvfb=""
-socket=palette-demo-bench-$$
 cleanup() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux_kill
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -42,9 +42,8 @@ timing() {
 
 # Waits up to 30 s for a file to appear.
 await() {
-  i=0
-  while [ ! -s "$1" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
-  [ -s "$1" ]
+  awaited=$1
+  wait_until '[ -s "$awaited" ]' 30
 }
 
 run_none() {
@@ -52,10 +51,10 @@ run_none() {
 }
 
 run_terminal() {
-  tmux -L "$socket" -f /dev/null new-session -d -x 160 -y 50 \
+  tmux_start 160 50 \
     "COLORTERM=truecolor PALETTE_DEMO_TIMING=$work/time.$1 $cpu -o $work/cpu.$1 $program --display=terminal $keys"
   await "$work/cpu.$1" || echo "terminal run $1 did not finish" >&2
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux_kill
 }
 
 run_window() {

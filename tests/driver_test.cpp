@@ -5,19 +5,21 @@
 // PALETTE_DEMO_REGENERATE_GOLDEN=1 rewrites the golden files instead of
 // comparing with them.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/process.h"
+
+using namespace test_support;
 
 namespace {
 
-const std::string kGolden = std::string(PALETTE_DEMO_SOURCE_DIR) + "/tests/golden/";
+const std::string kGolden = SourcePath("tests/golden/");
 
 // Keys at the frames the benchmark uses: the cycling ends at 400, the fade-in
 // at 464, the fade-out starts at 600 and ends at 664.
@@ -30,7 +32,7 @@ bool Regenerating() {
 
 void CompareWithGolden(const std::string& actual, const std::string& name) {
   if (Regenerating()) {
-    std::ofstream(kGolden + name, std::ios::binary) << actual;
+    WriteFile(kGolden + name, actual);
     return;
   }
   const std::string expected = ReadFile(kGolden + name);
@@ -151,51 +153,61 @@ TEST(DriverTest, HelpAndVersion) {
   EXPECT_EQ(run.out.rfind("palette-demo ", 0), 0u);
 }
 
-std::string PngPixelsAndPalette(const std::string& path) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return "";
-  std::string pixels(PNG_IMAGE_SIZE(image), '\0');
-  std::string colours(PNG_IMAGE_COLORMAP_SIZE(image), '\0');
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, colours.data())) return "";
-  return std::to_string(image.width) + "x" + std::to_string(image.height) + pixels + colours;
-}
-
 TEST(DriverTest, SnapshotsOfTheGraphicsPartMatchTheirGoldenPictures) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder folder;
   // During the cycling, after the fade-in, halfway through and after the fade-out.
   const std::vector<std::pair<int, std::string>> frames = {
       {150, "fan-150.png"}, {350, "cycling-350.png"}, {500, "faded-in-500.png"},
       {632, "fading-out-632.png"}, {680, "faded-out-680.png"}};
   std::vector<std::string> args = {"--speed=max", "--display=none", kScript};
-  for (const auto& f : frames) args.push_back("--snapshot=" + std::to_string(f.first) + ":" + folder + "/" + f.second);
+  for (const auto& f : frames) args.push_back("--snapshot=" + std::to_string(f.first) + ":" + folder.Path(f.second));
   const ProgramRun run = RunProgram(args);
   ASSERT_EQ(run.status, 13) << run.err;
   for (const auto& f : frames) {
-    const std::string written = ReadFile(folder + "/" + f.second);
+    const std::string written = ReadFile(folder.Path(f.second));
     ASSERT_FALSE(written.empty()) << f.second;
     if (Regenerating()) {
-      std::ofstream(kGolden + f.second, std::ios::binary) << written;
+      WriteFile(kGolden + f.second, written);
       continue;
     }
-    const std::string actual = PngPixelsAndPalette(folder + "/" + f.second);
-    ASSERT_FALSE(actual.empty()) << f.second;
-    EXPECT_TRUE(actual == PngPixelsAndPalette(kGolden + f.second)) << f.second << " differs from its golden picture";
+    // 320x200, 8-bit indexed, the palette all 256 DAC entries.
+    IndexedPicture actual, golden;
+    ASSERT_TRUE(ReadIndexedPng(folder.Path(f.second), actual)) << f.second << " is not an 8-bit indexed PNG";
+    ASSERT_TRUE(ReadIndexedPng(kGolden + f.second, golden)) << f.second;
+    EXPECT_EQ(actual.width, 320);
+    EXPECT_EQ(actual.height, 200);
+    EXPECT_EQ(actual.palette.size(), 256u * 3);
+    EXPECT_TRUE(actual == golden) << f.second << " differs from its golden picture";
   }
   // Runs at maximum speed repeat exactly.
   const ProgramRun again = RunProgram({"--speed=max", "--display=none", kScript,
-                                       "--snapshot=350:" + folder + "/again.png"});
+                                       "--snapshot=350:" + folder.Path("again.png")});
   EXPECT_EQ(again.status, 13) << again.err;
-  EXPECT_EQ(ReadFile(folder + "/again.png"), ReadFile(folder + "/cycling-350.png"));
+  EXPECT_EQ(ReadFile(folder.Path("again.png")), ReadFile(folder.Path("cycling-350.png")));
 }
 
 TEST(DriverTest, ASnapshotOfAFrameNeverShownIsReported) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder folder;
   const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript,
-                                     "--snapshot=99999:" + folder + "/late.png"});
+                                     "--snapshot=99999:" + folder.Path("late.png")});
   EXPECT_EQ(run.status, 13);
   EXPECT_NE(run.err.find("frame 99999 was never shown"), std::string::npos) << run.err;
+}
+
+// A display that nothing answers on.
+TEST(WindowChoiceTest, NoDisplayServerIsAClearError) {
+#ifndef PALETTE_DEMO_HAVE_SDL
+  GTEST_SKIP() << "the program is built without SDL2, so without the window";
+#endif
+  RunOptions options;
+  options.environment = {"DISPLAY=:9876", "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY",
+                         "LSAN_OPTIONS=suppressions=" + SourcePath("tests/third-party.supp") + ":print_suppressions=0"};
+  options.timeout_ms = 10000;
+  const ProgramRun run = RunProgram({"--display=window", "--keys=a"}, options);
+  EXPECT_EQ(run.status, 64);
+  EXPECT_NE(run.err.find("--display=window: no display server answers"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than one line";
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "fuzz/targets.h"
-#include "tests/run_program.h"
+#include "tests/support/files.h"
 
 namespace {
 
 void RunFolder(const std::string& name, void (*target)(const uint8_t*, size_t)) {
-  const std::string folder = std::string(PALETTE_DEMO_SOURCE_DIR) + "/tests/fuzz-regressions/" + name;
+  const std::string folder = test_support::SourcePath("tests/fuzz-regressions/" + name);
   DIR* dir = opendir(folder.c_str());
   ASSERT_NE(dir, nullptr) << folder;
   int inputs = 0;
   while (dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    const std::string input = ReadFile(folder + "/" + entry->d_name);
+    const std::string input = test_support::ReadFile(folder + "/" + entry->d_name);
     SCOPED_TRACE(entry->d_name);
     target(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     ++inputs;

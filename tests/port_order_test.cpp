@@ -14,26 +14,20 @@
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
+#include "tests/support/port_trace.h"
 #include "vga/vga.h"
 
 using namespace pc;
+using test_support::PortAccess;
 
 namespace {
 
-struct Access {
-  bool write;
-  uint16_t port;
-  uint8_t value;
-};
-
-std::vector<Access> g_trace;
-
 // The trace as words: "W" for a run of Input Status reads ending in a
 // retrace, "wN" and "rN" for a whole write or read of DAC entry N.
-std::string Words(const std::vector<Access>& trace) {
+std::string Words(const std::vector<PortAccess>& trace) {
   std::string words;
   for (size_t i = 0; i < trace.size();) {
-    const Access& a = trace[i];
+    const PortAccess& a = trace[i];
     if (!a.write && a.port == 0x3DA) {
       size_t end = i;
       while (end < trace.size() && !trace[end].write && trace[end].port == 0x3DA) ++end;
@@ -79,16 +73,18 @@ class PortOrderTest : public ::testing::Test {
     pc::ClockStart(pc::Pace::kMax);
     pc::MachineReset();
     SetGraphicsMode();
-    g_trace.clear();
-    pc::AdapterSetTrace([](bool write, uint16_t port, uint8_t value) { g_trace.push_back({write, port, value}); });
+    ports_.Clear();
   }
-  void TearDown() override { pc::AdapterSetTrace(nullptr); }
 
-  static std::string Run(void (*operation)()) {
-    g_trace.clear();
+  std::string Run(void (*operation)()) {
+    ports_.Clear();
     operation();
-    return Words(g_trace);
+    return Words(ports_.accesses());
   }
+
+  const std::vector<PortAccess>& trace() const { return ports_.accesses(); }
+
+  test_support::PortRecorder ports_;
 };
 
 TEST_F(PortOrderTest, EachOperationMakesItsAccessesInOrder) {
@@ -114,17 +110,17 @@ TEST_F(PortOrderTest, EachOperationMakesItsAccessesInOrder) {
 
 TEST_F(PortOrderTest, BlackOutWritesZerosAndTheFadeWritesWhatItRead) {
   BlackOutPalette();
-  for (const Access& a : g_trace) {
+  for (const PortAccess& a : trace()) {
     if (a.write && a.port == 0x3C9) ASSERT_EQ(a.value, 0);
   }
   // One entry of a fade-out pass: the written components are the read ones
   // less one, floored at 0.
   WriteDacEntry(9, 5, 0, 63);
-  g_trace.clear();
+  ports_.Clear();
   FadeOut();
   int passes = 0;
-  for (size_t i = 0; i + 7 < g_trace.size(); ++i) {
-    const Access* a = &g_trace[i];
+  for (size_t i = 0; i + 7 < trace().size(); ++i) {
+    const PortAccess* a = &trace()[i];
     if (!(a[0].write && a[0].port == 0x3C7 && a[0].value == 9)) continue;
     ++passes;
     EXPECT_EQ(a[4].port, 0x3C8);
@@ -135,15 +131,15 @@ TEST_F(PortOrderTest, BlackOutWritesZerosAndTheFadeWritesWhatItRead) {
 
 TEST_F(PortOrderTest, WaitRetraceLetsARetraceInProgressEndFirst) {
   pc::ClockWaitUntil(pc::ClockRetraceStart(5) + 10);  // inside retrace 5
-  g_trace.clear();
+  ports_.Clear();
   WaitRetrace();
   EXPECT_EQ(pc::ClockNow(), pc::ClockRetraceStart(6));
   // Reads: still in retrace (set), then clear until it is set again.
-  ASSERT_GE(g_trace.size(), 3u);
-  EXPECT_NE(g_trace.front().value & 0x08, 0);
-  EXPECT_NE(g_trace.back().value & 0x08, 0);
+  ASSERT_GE(trace().size(), 3u);
+  EXPECT_NE(trace().front().value & 0x08, 0);
+  EXPECT_NE(trace().back().value & 0x08, 0);
   bool saw_clear = false;
-  for (const Access& a : g_trace) saw_clear = saw_clear || !(a.value & 0x08);
+  for (const PortAccess& a : trace()) saw_clear = saw_clear || !(a.value & 0x08);
   EXPECT_TRUE(saw_clear);
 }
 

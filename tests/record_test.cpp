@@ -1,41 +1,28 @@
 // --record end to end: the program is run at maximum speed, its recording is
 // decoded with libwebp's demuxer and giflib, and every frame is compared with
 // --snapshot pictures of the same run, which take a separate path out of the
-// adapter. Also the refusals, a write failure, the early ends, and a pause
-// in real time.
-#include <fcntl.h>
+// adapter. Also the refusals, a write failure, the early ends and frame
+// ranges.
 #include <gtest/gtest.h>
 #include <math.h>
-#include <png.h>
-#include <signal.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#ifdef PALETTE_DEMO_HAVE_GIF
-#include <gif_lib.h>
-#endif
-#ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
-#include <webp/demux.h>
-#endif
-
-#include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
-#include "platform/host/capture/recorder.h"
-#include "tests/run_program.h"
+#include "tests/support/animation.h"
+#include "tests/support/files.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/process.h"
+
+using namespace test_support;
 
 namespace {
 
 using Picture = std::vector<uint8_t>;  // 320x200 RGB
-
-constexpr int kPictureRgbBytes = 320 * 200 * 3;
 
 // The whole demo: the intro key at frame 0 switches to mode 13h in frame 0;
 // d@700 ends the fade-out wait, and the palette restore waits one retrace, so
@@ -45,49 +32,11 @@ constexpr int64_t kGraphicsFrames = 701;
 
 int64_t FrameStartMs(int64_t frame) { return llround(static_cast<double>(frame) * 1000.0 / pc::kRefreshHz); }
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-// The program with every file it writes capped at `limit_bytes`, as a full
-// disk would stop it: writes past the cap fail with EFBIG.
-int RunWithFileLimit(const std::vector<std::string>& args, long limit_bytes, std::string& err) {
-  char err_path[] = "/tmp/palette-record-err-XXXXXX";
-  const int err_fd = mkstemp(err_path);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open("/dev/null", O_WRONLY);
-    dup2(out, 1);
-    dup2(err_fd, 2);
-    const rlimit limit = {static_cast<rlim_t>(limit_bytes), static_cast<rlim_t>(limit_bytes)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_IGN);
-    alarm(60);  // never hang the test run
-    std::vector<std::string> copies(args);
-    std::vector<char*> argv = {const_cast<char*>(PALETTE_DEMO_PROGRAM)};
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(err_fd);
-  err = ReadFile(err_path);
-  unlink(err_path);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 class Recording : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = MakeTempFolder();
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
+  void SetUp() override { ASSERT_TRUE(folder_.ok()); }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
 
   // Runs the demo recording to `name`, with a snapshot of every frame below
   // `snapshot_frames`; returns the snapshots as RGB.
@@ -101,92 +50,21 @@ class Recording : public ::testing::Test {
     EXPECT_EQ(run.status, expected_status) << run.err;
     std::vector<Picture> pictures;
     for (int64_t frame = 0; frame < snapshot_frames; ++frame) {
-      pictures.push_back(ReadPng(Path("f" + std::to_string(frame) + ".png")));
+      pictures.push_back(Rgb(Path("f" + std::to_string(frame) + ".png")));
     }
     return pictures;
   }
 
-  static Picture ReadPng(const std::string& path) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    Picture rgb;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
-    return rgb;
+  // A snapshot as RGB; empty if it cannot be read.
+  static Picture Rgb(const std::string& path) {
+    RgbPicture picture;
+    return ReadPng(path, picture) ? picture.rgb : Picture();
   }
 
-  std::string dir_;
+  TempFolder folder_;
 };
 
-// A decoded animation: each picture with the time it ends at.
-struct Frame {
-  Picture rgb;
-  int64_t end_ms;
-};
-
-#ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
-std::vector<Frame> DecodeWebp(const std::string& path) {
-  const std::string bytes = ReadFile(path);
-  WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-  WebPAnimDecoderOptions options;
-  WebPAnimDecoderOptionsInit(&options);
-  options.color_mode = MODE_RGBA;
-  std::vector<Frame> frames;
-  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-  if (!decoder) return frames;
-  WebPAnimInfo info;
-  WebPAnimDecoderGetInfo(decoder, &info);
-  EXPECT_EQ(info.canvas_width, 320u);
-  EXPECT_EQ(info.canvas_height, 200u);
-  uint8_t* rgba;
-  int end_ms;
-  while (WebPAnimDecoderGetNext(decoder, &rgba, &end_ms)) {
-    Frame frame{Picture(kPictureRgbBytes), end_ms};
-    for (int i = 0; i < 320 * 200; ++i) {
-      for (int c = 0; c < 3; ++c) frame.rgb[i * 3 + c] = rgba[i * 4 + c];
-    }
-    frames.push_back(std::move(frame));
-  }
-  WebPAnimDecoderDelete(decoder);
-  return frames;
-}
-#endif
-
-#ifdef PALETTE_DEMO_HAVE_GIF
-// Every image is a full 320x200 picture with its own colour table.
-std::vector<Frame> DecodeGif(const std::string& path, std::vector<int>* delays_cs) {
-  std::vector<Frame> frames;
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (!gif) return frames;
-  if (DGifSlurp(gif) == GIF_OK) {
-    int64_t end_ms = 0;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-      const SavedImage& image = gif->SavedImages[i];
-      EXPECT_EQ(image.ImageDesc.Width, 320);
-      EXPECT_EQ(image.ImageDesc.Height, 200);
-      const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-      if (!map || image.ImageDesc.Width != 320 || image.ImageDesc.Height != 200) break;
-      GraphicsControlBlock control;
-      DGifSavedExtensionToGCB(gif, i, &control);
-      delays_cs->push_back(control.DelayTime);
-      end_ms += control.DelayTime * 10;
-      Frame frame{Picture(kPictureRgbBytes), end_ms};
-      for (int p = 0; p < 320 * 200; ++p) {
-        const GifColorType& colour = map->Colors[image.RasterBits[p]];
-        frame.rgb[p * 3] = colour.Red;
-        frame.rgb[p * 3 + 1] = colour.Green;
-        frame.rgb[p * 3 + 2] = colour.Blue;
-      }
-      frames.push_back(std::move(frame));
-    }
-  }
-  DGifCloseFile(gif, &error);
-  return frames;
-}
-#endif
+using Frame = AnimationFrame;
 
 // The decoded picture shown at `ms`.
 const Frame* FrameAt(const std::vector<Frame>& frames, double ms) {
@@ -303,10 +181,11 @@ TEST_F(Recording, WriteFailureLeavesNoFile) {
   if (BuiltFormats().empty()) GTEST_SKIP() << "no recording format is built in";
   for (const std::string& format : BuiltFormats()) {
     const std::string target = Path("demo." + format);
-    std::string err;
-    const int status = RunWithFileLimit({"--speed=max", "--display=none", kScript, "--record=" + target}, 200000, err);
-    EXPECT_EQ(status, 74) << format;
-    EXPECT_NE(err.find("cannot write " + target), std::string::npos) << err;
+    RunOptions options;
+    options.file_size_limit_bytes = 200000;
+    const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript, "--record=" + target}, options);
+    EXPECT_EQ(run.status, 74) << format;
+    EXPECT_NE(run.err.find("cannot write " + target), std::string::npos) << run.err;
     EXPECT_FALSE(Exists(target)) << format;
     EXPECT_FALSE(Exists(target + ".part")) << format;
   }
@@ -349,7 +228,7 @@ TEST_F(Recording, EarlyEndKeepsWhatWasShown) {
       }
       ASSERT_FALSE(frames.empty()) << format << " " << c.script;
       EXPECT_EQ(frames.back().end_ms, end_ms) << format << " " << c.script;
-      EXPECT_EQ(frames.back().rgb, ReadPng(last)) << format << " " << c.script;
+      EXPECT_EQ(frames.back().rgb, Rgb(last)) << format << " " << c.script;
       unlink(target.c_str());
     }
   }
@@ -378,8 +257,8 @@ TEST_F(Recording, FrameRangeRecordsJustThoseFrames) {
     const std::vector<Frame> frames = DecodeWebp(target);
     ASSERT_FALSE(frames.empty()) << c.range;
     EXPECT_EQ(frames.back().end_ms, FrameStartMs(c.end_frame - c.first_frame)) << c.range;
-    EXPECT_EQ(frames.front().rgb, ReadPng(Path("first.png"))) << c.range;
-    EXPECT_EQ(frames.back().rgb, ReadPng(Path("last.png"))) << c.range;
+    EXPECT_EQ(frames.front().rgb, Rgb(Path("first.png"))) << c.range;
+    EXPECT_EQ(frames.back().rgb, Rgb(Path("last.png"))) << c.range;
     unlink(target.c_str());
   }
 #endif
@@ -395,54 +274,8 @@ TEST_F(Recording, ARangeEndingBeforeTheGraphicsPartRecordsNothing) {
       {"--speed=max", "--display=none", "--keys=a@20,b@400,c,d,enter", "--record=0-10:" + target}, "", 60);
   EXPECT_EQ(run.status, 13) << run.err;
   EXPECT_NE(run.err.find("no frame to record was shown"), std::string::npos) << run.err;
-  EXPECT_NE(access(target.c_str(), F_OK), 0) << "a file was written";
-  EXPECT_NE(access((target + ".part").c_str(), F_OK), 0) << "the partial file was left";
-#endif
-}
-
-// In real time a pause shows as a longer frame: the recording is what the
-// user saw. The clock is driven directly, in a picture that never changes.
-TEST(RecordingRealTime, PauseLengthensTheFrameShown) {
-#ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
-  GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
-#else
-  const std::string folder = MakeTempFolder();
-  ASSERT_FALSE(folder.empty());
-  const std::string target = folder + "/pause.webp";
-  std::string error;
-  pc::AdapterReset();
-  ASSERT_TRUE(host::RecorderOpen(target, 0, -1, error)) << error;
-  pc::ClockStart(pc::Pace::kRealTime);
-  pc::g_adapter.mode = 0x13;
-  pc::g_adapter.dac[1][0] = 63;
-  pc::g_adapter.dac[2][1] = 63;
-  pc::ClockWaitUntil(pc::ClockRetraceStart(3));
-  pc::g_adapter.vram[0] = 1;  // frames 3-5 differ from 0-2
-  ++pc::g_adapter.vram_generation;
-  pc::ClockWaitUntil(pc::ClockRetraceStart(3) + 1000);
-  pc::ClockPause();
-  usleep(300 * 1000);
-  pc::ClockResume();
-  pc::ClockWaitUntil(pc::ClockRetraceStart(6));
-  pc::g_adapter.vram[0] = 2;  // and frames 6-7 from those
-  ++pc::g_adapter.vram_generation;
-  pc::ClockWaitUntil(pc::ClockRetraceStart(8));
-  host::RecorderClose();
-  pc::ClockClearFrameEndHooks();
-
-  const std::vector<Frame> frames = DecodeWebp(target);
-  ASSERT_EQ(frames.size(), 3u);
-  // The frames before the pause end on the 70 Hz grid (a stalled host may
-  // have ended a frame or two more before the picture changed); the paused
-  // host time, at least 300 ms, is in the frames after it.
-  const int64_t before_pause = llround(static_cast<double>(frames[0].end_ms) * pc::kRefreshHz / 1000.0);
-  EXPECT_GE(before_pause, 3);
-  EXPECT_EQ(frames[0].end_ms, FrameStartMs(before_pause));
-  const int64_t paused_ms = frames.back().end_ms - FrameStartMs(8);
-  EXPECT_GE(paused_ms, 299);
-  EXPECT_LT(paused_ms, 5000);
-  unlink(target.c_str());
-  rmdir(folder.c_str());
+  EXPECT_FALSE(Exists(target)) << "a file was written";
+  EXPECT_FALSE(Exists(target + ".part")) << "the partial file was left";
 #endif
 }
 

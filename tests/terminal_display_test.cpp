@@ -4,37 +4,37 @@
 // terminal's modes as they were.
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include <string>
 
-#include "tests/display_support.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/tmux.h"
 
-namespace display_test {
+using namespace test_support;
+
 namespace {
 
-const std::string kProgram = PALETTE_DEMO_PROGRAM;
 const char kUpperHalf[] = "\xE2\x96\x80";
 
 class TerminalDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed; the terminal display is not tested";
-    folder_ = TempFolder();
   }
 
   // Starts the program in a 160x50 terminal; `environment` is put before it.
   void Start(const std::string& environment) {
-    const std::string command = "stty -g > " + folder_ + "/before; " + environment + " " + kProgram +
-                                " --display=terminal 2>" + folder_ + "/err; echo $? > " + folder_ +
-                                "/status; stty -g > " + folder_ + "/after; sleep 60";
+    const std::string command = "stty -g > " + Path("before") + "; " + environment + " " + ProgramPath() +
+                                " --display=terminal 2>" + Path("err") + "; echo $? > " + Path("status") +
+                                "; stty -g > " + Path("after") + "; sleep 60";
     ASSERT_TRUE(tmux_.Start(160, 50, command));
-    ASSERT_TRUE(WaitFor([&] { return tmux_.Capture(false).find("Hit any key to continue") != std::string::npos; },
-                        10000))
-        << tmux_.Capture(false);
+    ASSERT_TRUE(tmux_.WaitForText("Hit any key to continue", 10000)) << tmux_.Capture();
   }
 
-  std::string folder_;
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
+
+  TempFolder folder_;
   Tmux tmux_;
 };
 
@@ -74,8 +74,7 @@ TEST_F(TerminalDisplayTest, FanInHalfBlocksThenTheMainScreenAsFound) {
   EXPECT_EQ(tmux_.Format("#{cursor_flag}"), "0");
   EXPECT_TRUE(OnlyReds(screen, reds));
   // It moves: a later capture differs.
-  usleep(300000);
-  EXPECT_NE(tmux_.Capture(true), screen);
+  EXPECT_TRUE(WaitFor([&] { return tmux_.Capture(true) != screen; }, 5000)) << "the colours stand still";
 
   // Fitted at 4:3: in 160x50 cells the picture is 133 cells wide, centred.
   const std::string plain = tmux_.Capture(false);
@@ -93,19 +92,17 @@ TEST_F(TerminalDisplayTest, FanInHalfBlocksThenTheMainScreenAsFound) {
       },
       5000));
   tmux_.Resize(30, 10);
-  EXPECT_TRUE(WaitFor([&] { return tmux_.Capture(false).find("too small") != std::string::npos; }, 5000))
-      << tmux_.Capture(false);
+  EXPECT_TRUE(tmux_.WaitForText("too small", 5000)) << tmux_.Capture();
   tmux_.Resize(160, 50);
 
   // The rest of the keys: end the cycling, after the fade-in, after the
   // fade-out, and the last one, whose code is the exit status.
   tmux_.SendKeys({"x", "y", "z"});
-  ASSERT_TRUE(WaitFor([&] { return tmux_.Capture(false).find("Hit any key to exit") != std::string::npos; }, 10000))
-      << tmux_.Capture(false);
+  ASSERT_TRUE(tmux_.WaitForText("Hit any key to exit", 10000)) << tmux_.Capture();
   tmux_.SendKeys({"q"});
-  ASSERT_TRUE(WaitFor([&] { return !ReadWholeFile(folder_ + "/status").empty(); }, 5000));
-  EXPECT_EQ(ReadWholeFile(folder_ + "/status"), "113\n");
-  EXPECT_EQ(ReadWholeFile(folder_ + "/err"), "");
+  ASSERT_TRUE(WaitFor([&] { return !ReadFile(Path("status")).empty(); }, 5000));
+  EXPECT_EQ(ReadFile(Path("status")), "113\n");
+  EXPECT_EQ(ReadFile(Path("err")), "");
 
   const std::string after = tmux_.Capture(false);
   EXPECT_EQ(after.find(kUpperHalf), std::string::npos);
@@ -113,7 +110,7 @@ TEST_F(TerminalDisplayTest, FanInHalfBlocksThenTheMainScreenAsFound) {
   EXPECT_EQ(after.find("All done."), 0u) << after;
   EXPECT_EQ(tmux_.Format("#{alternate_on}"), "0");
   EXPECT_EQ(tmux_.Format("#{cursor_flag}"), "1");
-  EXPECT_EQ(ReadWholeFile(folder_ + "/before"), ReadWholeFile(folder_ + "/after"));
+  EXPECT_EQ(ReadFile(Path("before")), ReadFile(Path("after")));
 }
 
 TEST_F(TerminalDisplayTest, WithoutTrueColourThe256ColourCube) {
@@ -130,12 +127,11 @@ TEST_F(TerminalDisplayTest, WithoutTrueColourThe256ColourCube) {
   // Ctrl+C while the colours cycle is the break key: status 130, the main
   // screen back.
   tmux_.SendKeys({"C-c"});
-  ASSERT_TRUE(WaitFor([&] { return !ReadWholeFile(folder_ + "/status").empty(); }, 10000));
-  EXPECT_EQ(ReadWholeFile(folder_ + "/status"), "130\n");
+  ASSERT_TRUE(WaitFor([&] { return !ReadFile(Path("status")).empty(); }, 10000));
+  EXPECT_EQ(ReadFile(Path("status")), "130\n");
   EXPECT_EQ(tmux_.Format("#{alternate_on}"), "0");
   EXPECT_EQ(tmux_.Format("#{cursor_flag}"), "1");
-  EXPECT_EQ(ReadWholeFile(folder_ + "/before"), ReadWholeFile(folder_ + "/after"));
+  EXPECT_EQ(ReadFile(Path("before")), ReadFile(Path("after")));
 }
 
 }  // namespace
-}  // namespace display_test

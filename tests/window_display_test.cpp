@@ -1,27 +1,35 @@
 // The window display end to end, on a private Xvfb screen with SDL's x11
-// driver: the fan in red shades at 4:3, keys sent to the window moving the
-// program on, Pause freezing the picture, the two host keys kept from the
-// program, and closing the window as the break key. Screenshots and the
-// close request go through Xlib, keys and window searches through xdotool.
+// driver, one behaviour a test: the fan in red shades at 4:3, bars in a
+// wider window, Pause freezing the picture, the two host keys kept from the
+// program, keys sent to the window moving the program on, and closing the
+// window as the break key. Screenshots and the close request go through
+// Xlib, keys and window searches through xdotool. Every wait is for
+// something seen, with a deadline.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
+#include <vector>
 
-#include "tests/display_support.h"
+#include "tests/support/files.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/process.h"
+#include "tests/support/xvfb.h"
 
 #ifdef PALETTE_DEMO_TEST_X11
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
 
-namespace display_test {
+using namespace test_support;
+
 namespace {
 
-const std::string kProgram = PALETTE_DEMO_PROGRAM;
 // Sanitizer builds: leaks inside SDL's own libraries are not ours.
-const std::string kLeaks = std::string("LSAN_OPTIONS=suppressions=") + PALETTE_DEMO_SOURCE_DIR +
-                           "/tests/third-party.supp:print_suppressions=0";
+const std::string kLeaks =
+    "LSAN_OPTIONS=suppressions=" + SourcePath("tests/third-party.supp") + ":print_suppressions=0";
+
+// The fan is drawn in about 4.6 s; a loaded machine may take longer.
+constexpr int kFanMs = 30000;
 
 #ifdef PALETTE_DEMO_TEST_X11
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
@@ -57,64 +65,23 @@ bool GrabWindow(const std::string& display, const std::string& window, RgbPictur
   XCloseDisplay(x);
   return ok;
 }
+
+// What a window manager sends when the user closes a window.
+bool AskToClose(const std::string& display, const std::string& window) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(std::stoul(window));
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+  XCloseDisplay(x);
+  return true;
+}
 #endif
-
-class WindowDisplayTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-#ifndef PALETTE_DEMO_HAVE_SDL
-    GTEST_SKIP() << "the program is built without SDL2, so without the window";
-#endif
-#ifndef PALETTE_DEMO_TEST_X11
-    GTEST_SKIP() << "Xlib was not found at build time; the window display is not tested";
-#endif
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; the window display is not tested";
-    }
-    ASSERT_TRUE(screen_.Start()) << "Xvfb did not start";
-    folder_ = TempFolder();
-  }
-
-  // Starts the program and passes the intro with a key on standard input;
-  // the window's id.
-  std::string StartProgram() {
-    const bool started = program_.Start({kProgram, "--display=window"},
-                                        {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks},
-                                        folder_);
-    EXPECT_TRUE(started);
-    program_.Write("\r");
-    std::string id;
-    WaitFor(
-        [&] {
-          id = Xdotool({"search", "--name", "^palette-demo$"});
-          return !id.empty();
-        },
-        10000);
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    return id;
-  }
-
-  std::string Xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), {"env", "DISPLAY=" + screen_.display(), "xdotool"});
-    return RunTool(args, 10000);
-  }
-
-  void Key(const std::string& window, const std::string& key) { Xdotool({"key", "--window", window, key}); }
-
-  bool Screenshot(const std::string& window, RgbPicture& picture) {
-#ifdef PALETTE_DEMO_TEST_X11
-    return GrabWindow(screen_.display(), window, picture);
-#else
-    (void)window;
-    (void)picture;
-    return false;
-#endif
-  }
-
-  VirtualScreen screen_;
-  std::string folder_;
-  Child program_;
-};
 
 // Distinct reds (green and blue 0) in `picture`, and whether any pixel has
 // another colour.
@@ -144,140 +111,194 @@ bool ColumnIsBlack(const RgbPicture& picture, int x) {
   return true;
 }
 
-TEST_F(WindowDisplayTest, FanAtFourThreeKeysPauseAndHostKeys) {
-  const std::string window = StartProgram();
-  ASSERT_FALSE(window.empty()) << "no window appeared: " << program_.Err();
-  EXPECT_NE(Xdotool({"getwindowgeometry", window}).find("960x720"), std::string::npos);
+bool AllBlack(const RgbPicture& picture) {
+  for (unsigned char c : picture.rgb) {
+    if (c) return false;
+  }
+  return !picture.rgb.empty();
+}
 
-  // The fan is drawn in about 4.6 s; then the colours cycle.
+class WindowDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef PALETTE_DEMO_HAVE_SDL
+    GTEST_SKIP() << "the program is built without SDL2, so without the window";
+#endif
+#ifndef PALETTE_DEMO_TEST_X11
+    GTEST_SKIP() << "Xlib was not found at build time; the window display is not tested";
+#endif
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; the window display is not tested";
+    }
+    ASSERT_TRUE(screen_.Start()) << "Xvfb did not start";
+    ASSERT_TRUE(folder_.ok());
+  }
+
+  // Starts the program and passes the intro with a key on standard input;
+  // the window's id, once it is there.
+  void StartProgram() {
+    ASSERT_TRUE(program_.Start({ProgramPath(), "--display=window"},
+                               {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks},
+                               folder_.path()));
+    program_.Write("\r");
+    ASSERT_TRUE(WaitFor([&] { return !(window_ = FindWindow()).empty(); }, 10000))
+        << "no window appeared: " << program_.Err();
+  }
+
+  std::string FindWindow() {
+    std::string id = Xdotool({"search", "--name", "^palette-demo$"});
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+  }
+
+  std::string Xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), {"env", "DISPLAY=" + screen_.display(), "xdotool"});
+    RunOptions options;
+    options.timeout_ms = 10000;
+    return RunProcess(args, options).out;
+  }
+
+  void Key(const std::string& key) { Xdotool({"key", "--window", window_, key}); }
+
+  bool Screenshot(RgbPicture& picture) {
+#ifdef PALETTE_DEMO_TEST_X11
+    return GrabWindow(screen_.display(), window_, picture);
+#else
+    (void)picture;
+    return false;
+#endif
+  }
+
+  // Only reds, at least 60 of them: the fan stands and its colours cycle.
+  bool Cycling(RgbPicture& shot) {
+    bool other = true;
+    return Screenshot(shot) && DistinctReds(shot, other) >= 60 && !other;
+  }
+
+  void WaitForCycling() {
+    RgbPicture shot;
+    ASSERT_TRUE(WaitFor([&] { return Cycling(shot); }, kFanMs)) << "no cycling fan of red shades";
+  }
+
+  // The demonstration from the cycling on takes exactly three more keys in
+  // the window: one ends the cycling, one the wait after the fade-in, one
+  // the wait after the fade-out, and then the window closes for text mode.
+  // A key that reached the program before would close it one key early.
+  void ExpectThreeKeysToTextMode() {
+    RgbPicture shot;
+    bool other = false;
+    Key("Return");
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && (DistinctReds(shot, other), other); }, 5000))
+        << "no noise picture after the key";
+    Key("x");
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && AllBlack(shot); }, 5000)) << "no fade-out after the key";
+    EXPECT_TRUE(HoldsFor([&] { return !FindWindow().empty(); }, 1000))
+        << "the window closed after two keys: a key had reached the program before";
+    Key("y");
+    EXPECT_TRUE(WaitFor([&] { return FindWindow().empty(); }, 5000)) << "the window stayed open in text mode";
+    // The window is gone: the last key comes from standard input.
+    program_.Write("q");
+    EXPECT_EQ(program_.Wait(10000), 'q');
+    EXPECT_NE(program_.Out().find("All done."), std::string::npos);
+    EXPECT_EQ(program_.Err(), "");
+  }
+
+  VirtualScreen screen_;
+  TempFolder folder_;
+  Child program_;
+  std::string window_;
+};
+
+TEST_F(WindowDisplayTest, TheFanInRedShadesAt960x720) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  EXPECT_NE(Xdotool({"getwindowgeometry", window_}).find("960x720"), std::string::npos);
   RgbPicture shot;
-  int reds = 0;
-  bool other = true;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        if (!Screenshot(window, shot)) return false;
-        reds = DistinctReds(shot, other);
-        return reds >= 60 && !other;
-      },
-      15000))
-      << reds << " reds, other colours: " << other;
+  ASSERT_TRUE(WaitFor([&] { return Cycling(shot); }, kFanMs)) << "no cycling fan of red shades";
   EXPECT_EQ(shot.width, 960);
   EXPECT_EQ(shot.height, 720);
-  EXPECT_FALSE(ColumnIsBlack(shot, 5));
-  usleep(1500000);
+  EXPECT_FALSE(ColumnIsBlack(shot, 5)) << "bars in a 4:3 window";
+  RgbPicture later;
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, 5000)) << "the colours stand still";
+}
 
-  // Pause freezes the picture; the next key goes on and is swallowed (were
-  // it not, it would end the cycling).
-  Key(window, "Pause");
-  usleep(300000);
-  RgbPicture first, second;
-  ASSERT_TRUE(Screenshot(window, first));
-  usleep(400000);
-  ASSERT_TRUE(Screenshot(window, second));
-  EXPECT_TRUE(first.rgb == second.rgb) << "the picture moved while paused";
-  Key(window, "space");
-  usleep(400000);
-  ASSERT_TRUE(Screenshot(window, second));
-  EXPECT_FALSE(first.rgb == second.rgb) << "the picture stood still after the pause";
-  DistinctReds(second, other);
-  EXPECT_FALSE(other) << "the key that ended the pause reached the program";
-
-  // Wider than 4:3: bars left and right, the picture 960 wide in between.
-  Xdotool({"windowsize", "--sync", window, "1100", "720"});
-  usleep(300000);
-  ASSERT_TRUE(Screenshot(window, shot));
-  ASSERT_EQ(shot.width, 1100);
-  EXPECT_TRUE(ColumnIsBlack(shot, 69));
-  EXPECT_TRUE(ColumnIsBlack(shot, 1030));
-  EXPECT_FALSE(ColumnIsBlack(shot, 71));
-  EXPECT_FALSE(ColumnIsBlack(shot, 1028));
-  EXPECT_GE(DistinctReds(shot, other), 60);
-
-  // Ctrl+F5 saves the frame under the first free name, never over a file.
-  {
-    FILE* taken = fopen((folder_ + "/palette-demo-001.png").c_str(), "w");
-    fputs("mine", taken);
-    fclose(taken);
-  }
-  Key(window, "ctrl+F5");
-  RgbPicture saved;
-  EXPECT_TRUE(WaitFor([&] { return ReadPng(folder_ + "/palette-demo-002.png", saved); }, 5000));
-  EXPECT_EQ(saved.width, 320);
-  EXPECT_EQ(saved.height, 200);
-  EXPECT_EQ(ReadWholeFile(folder_ + "/palette-demo-001.png"), "mine");
-
-  // Ctrl+F5 and Alt+Enter never reach the program: the cycling goes on
-  // until a key does.
-  Key(window, "alt+Return");
-  usleep(500000);
-  ASSERT_TRUE(Screenshot(window, shot));
-  DistinctReds(shot, other);
-  EXPECT_FALSE(other) << "a host key ended the cycling";
-
-  // The keys that end the cycling, follow the fade-in and the fade-out.
-  Key(window, "Return");
-  ASSERT_TRUE(WaitFor(
+TEST_F(WindowDisplayTest, AWiderWindowHasBarsLeftAndRight) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  // 1100x720: the picture 960 wide in between, 70 columns of bar each side.
+  Xdotool({"windowsize", "--sync", window_, "1100", "720"});
+  RgbPicture shot;
+  bool other = false;
+  EXPECT_TRUE(WaitFor(
       [&] {
-        DistinctReds(shot, other);
-        return Screenshot(window, shot) && other;
+        return Screenshot(shot) && shot.width == 1100 && ColumnIsBlack(shot, 69) && ColumnIsBlack(shot, 1030) &&
+               !ColumnIsBlack(shot, 71) && !ColumnIsBlack(shot, 1028) && DistinctReds(shot, other) >= 60;
       },
       5000))
-      << "no noise picture after the key";
-  usleep(1200000);
-  Key(window, "x");
-  usleep(1200000);
-  Key(window, "y");
-  EXPECT_TRUE(WaitFor([&] { return Xdotool({"search", "--name", "^palette-demo$"}).empty(); }, 5000))
-      << "the window stayed open in text mode";
-  // The window is gone: the last key comes from standard input.
-  program_.Write("q");
-  EXPECT_EQ(program_.Wait(10000), 'q');
-  EXPECT_NE(program_.Out().find("All done."), std::string::npos);
-  EXPECT_EQ(program_.Err(), "");
+      << "a " << shot.width << "x" << shot.height << " picture";
+}
+
+TEST_F(WindowDisplayTest, PauseFreezesThePictureAndTheKeyThatEndsItIsSwallowed) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  Key("Pause");
+  RgbPicture frozen, shot;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const RgbPicture before = frozen;
+        return Screenshot(frozen) && frozen.rgb == before.rgb;
+      },
+      5000))
+      << "the picture never stood still";
+  EXPECT_TRUE(HoldsFor([&] { return Screenshot(shot) && shot.rgb == frozen.rgb; }, 500))
+      << "the picture moved while paused";
+  Key("space");
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && shot.rgb != frozen.rgb; }, 5000))
+      << "the picture stood still after the pause";
+  ExpectThreeKeysToTextMode();
+}
+
+TEST_F(WindowDisplayTest, CtrlF5SavesTheFrameUnderTheFirstFreeName) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  ASSERT_TRUE(WriteFile(folder_.Path("palette-demo-001.png"), "mine"));
+  Key("ctrl+F5");
+  IndexedPicture saved;
+  EXPECT_TRUE(WaitFor([&] { return ReadIndexedPng(folder_.Path("palette-demo-002.png"), saved); }, 5000))
+      << "no indexed PNG saved as palette-demo-002.png";
+  EXPECT_EQ(saved.width, 320);
+  EXPECT_EQ(saved.height, 200);
+  EXPECT_EQ(ReadFile(folder_.Path("palette-demo-001.png")), "mine") << "an existing file was overwritten";
+}
+
+// Ctrl+F5 and Alt+Enter are the host's: the program still needs all three
+// keys afterwards. (Without a window manager, as on this screen, the full
+// screen request changes nothing that can be seen.)
+TEST_F(WindowDisplayTest, TheHostKeysNeverReachTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  Key("ctrl+F5");
+  ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path("palette-demo-001.png")); }, 5000)) << "Ctrl+F5 saved nothing";
+  Key("alt+Return");
+  Key("alt+KP_Enter");
+  ExpectThreeKeysToTextMode();
+}
+
+TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnAndTextModeClosesIt) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  ExpectThreeKeysToTextMode();
 }
 
 #ifdef PALETTE_DEMO_TEST_X11
-// What a window manager sends when the user closes a window.
-void AskToClose(const std::string& display, const std::string& window) {
-  Display* x = XOpenDisplay(display.c_str());
-  ASSERT_NE(x, nullptr);
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = static_cast<Window>(std::stoul(window));
-  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
-  XCloseDisplay(x);
-}
-
 TEST_F(WindowDisplayTest, ClosingTheWindowIsTheBreakKey) {
-  const std::string window = StartProgram();
-  ASSERT_FALSE(window.empty()) << "no window appeared: " << program_.Err();
-  usleep(500000);
-  AskToClose(screen_.display(), window);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  // Once it shows the fan's first lines, it reads the window's events.
+  RgbPicture shot;
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && !AllBlack(shot); }, 10000)) << "nothing drawn";
+  ASSERT_TRUE(AskToClose(screen_.display(), window_));
   EXPECT_EQ(program_.Wait(10000), 130);
   EXPECT_EQ(program_.Err(), "");
 }
 #endif
 
-TEST(WindowChoiceTest, NoDisplayServerIsAClearError) {
-#ifndef PALETTE_DEMO_HAVE_SDL
-  GTEST_SKIP() << "the program is built without SDL2, so without the window";
-#endif
-  int status = -1;
-  // A display that nothing answers on.
-  const std::string folder = TempFolder();
-  Child program;
-  ASSERT_TRUE(program.Start({kProgram, "--display=window", "--keys=a"},
-                            {"DISPLAY=:9876", "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks}, folder));
-  status = program.Wait(10000);
-  EXPECT_EQ(status, 64);
-  EXPECT_NE(program.Err().find("--display=window: no display server answers"), std::string::npos) << program.Err();
-  EXPECT_EQ(program.Err().find('\n'), program.Err().size() - 1) << "more than one line";
-  EXPECT_EQ(program.Out(), "");
-}
-
 }  // namespace
-}  // namespace display_test

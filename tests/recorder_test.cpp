@@ -1,0 +1,66 @@
+// The recorder driven directly, without the program around it: the clock
+// and the adapter are set by hand and the recording read back.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/capture/recorder.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/clock.h"
+#include "tests/support/animation.h"
+#include "tests/support/files.h"
+
+using namespace test_support;
+
+namespace {
+
+int64_t FrameStartMs(int64_t frame) { return llround(static_cast<double>(frame) * 1000.0 / pc::kRefreshHz); }
+
+// In real time a pause shows as a longer frame: the recording is what the
+// user saw. The clock is driven directly, in a picture that never changes.
+TEST(RecordingRealTime, PauseLengthensTheFrameShown) {
+#ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
+  GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
+#else
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string target = folder.Path("pause.webp");
+  std::string error;
+  pc::AdapterReset();
+  ASSERT_TRUE(host::RecorderOpen(target, 0, -1, error)) << error;
+  pc::ClockStart(pc::Pace::kRealTime);
+  pc::g_adapter.mode = 0x13;
+  pc::g_adapter.dac[1][0] = 63;
+  pc::g_adapter.dac[2][1] = 63;
+  pc::ClockWaitUntil(pc::ClockRetraceStart(3));
+  pc::g_adapter.vram[0] = 1;  // frames 3-5 differ from 0-2
+  ++pc::g_adapter.vram_generation;
+  pc::ClockWaitUntil(pc::ClockRetraceStart(3) + 1000);
+  pc::ClockPause();
+  usleep(300 * 1000);
+  pc::ClockResume();
+  pc::ClockWaitUntil(pc::ClockRetraceStart(6));
+  pc::g_adapter.vram[0] = 2;  // and frames 6-7 from those
+  ++pc::g_adapter.vram_generation;
+  pc::ClockWaitUntil(pc::ClockRetraceStart(8));
+  host::RecorderClose();
+  pc::ClockClearFrameEndHooks();
+
+  const std::vector<AnimationFrame> frames = DecodeWebp(target);
+  ASSERT_EQ(frames.size(), 3u);
+  // The frames before the pause end on the 70 Hz grid (a stalled host may
+  // have ended a frame or two more before the picture changed); the paused
+  // host time, at least 300 ms, is in the frames after it.
+  const int64_t before_pause = llround(static_cast<double>(frames[0].end_ms) * pc::kRefreshHz / 1000.0);
+  EXPECT_GE(before_pause, 3);
+  EXPECT_EQ(frames[0].end_ms, FrameStartMs(before_pause));
+  const int64_t paused_ms = frames.back().end_ms - FrameStartMs(8);
+  EXPECT_GE(paused_ms, 299);
+  EXPECT_LT(paused_ms, 5000);
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// A private X screen for the tests: an Xvfb server, 1280x1024 in 24-bit
+// colour, on the first free display number, stopped when it goes out of scope.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace test_support {
+
+class VirtualScreen {
+ public:
+  VirtualScreen() = default;
+  VirtualScreen(const VirtualScreen&) = delete;
+  VirtualScreen& operator=(const VirtualScreen&) = delete;
+  ~VirtualScreen();
+
+  bool Start();
+  // ":N", for DISPLAY.
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace test_support
