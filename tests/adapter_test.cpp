@@ -1,31 +1,54 @@
 // The virtual adapter at port level, the retrace edges in time, and the
 // video BIOS mode switches.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
+#include <array>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/pc/adapter.h"
-#include "platform/pc/bios_tables.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/port_trace.h"
 #include "vga/vga.h"
 
 using namespace pc;
 
 namespace {
 
-// One port access: a write of `value`, or a read expected to give `value`.
-struct Access {
-  bool write;
-  uint16_t port;
-  uint8_t value;
-};
-
 struct PortCase {
   const char* what;
-  std::vector<Access> accesses;
+  std::vector<test_support::PortAccess> accesses;  // reads give `value`
 };
+
+using Rgb = std::array<int, 3>;
+
+// A DAC as measured on a reference VGA: tests/fixtures/vga/NAME, lines of
+// "index red green blue", # for comments. Entries it does not list are -1.
+std::vector<Rgb> MeasuredDac(const std::string& name) {
+  std::vector<Rgb> dac(256, Rgb{-1, -1, -1});
+  std::istringstream lines(test_support::ReadFile(test_support::SourcePath("tests/fixtures/vga/" + name)));
+  std::string line;
+  while (std::getline(lines, line)) {
+    int index;
+    Rgb rgb;
+    if (line.empty() || line[0] == '#') continue;
+    if (sscanf(line.c_str(), "%d %d %d %d", &index, &rgb[0], &rgb[1], &rgb[2]) == 4 && index >= 0 && index < 256) {
+      dac[index] = rgb;
+    }
+  }
+  return dac;
+}
+
+Rgb Dac(int index) {
+  uint8_t r, g, b;
+  ReadDacEntry(static_cast<uint8_t>(index), r, g, b);
+  return {r, g, b};
+}
 
 constexpr bool W = true;
 constexpr bool R = false;
@@ -61,7 +84,7 @@ TEST_F(AdapterTest, PortSequencesReadBackAsTheDacDoes) {
   for (const PortCase& c : cases) {
     pc::MachineReset();
     for (size_t i = 0; i < c.accesses.size(); ++i) {
-      const Access& a = c.accesses[i];
+      const test_support::PortAccess& a = c.accesses[i];
       if (a.write) {
         PortOut(a.port, a.value);
       } else {
@@ -125,38 +148,37 @@ TEST_F(AdapterTest, FramesEndInOrderAsTheClockPassesRetraces) {
 }
 
 TEST_F(AdapterTest, ModeSetsLoadTheMeasuredTablesAndClear) {
-  // Entries beyond each table keep what they hold.
-  WriteDacEntry(250, 1, 2, 3);
-  WriteDacEntry(100, 4, 5, 6);
+  // From power-on, each mode set leaves the DAC as the reference VGA's did:
+  // mode 13h all 256 entries (248-255 kept at their power-on black), mode
+  // 03h the 64 text colours.
+  const std::vector<Rgb> mode13h = MeasuredDac("mode13h-palette.txt");
+  const std::vector<Rgb> mode03h = MeasuredDac("mode03h-palette.txt");
   pc::g_adapter.vram[12345] = 7;
   pc::g_adapter.pel_mask = 0;
-
   SetGraphicsMode();
   EXPECT_EQ(pc::g_adapter.mode, 0x13);
   EXPECT_EQ(pc::g_adapter.pel_mask, 0xFF);
   for (int i = 0; i < pc::kWindowBytes; ++i) ASSERT_EQ(pc::g_adapter.vram[i], 0) << "offset " << i;
-  for (int i = 0; i < pc::kMode13hPaletteEntries; ++i) {
-    uint8_t r, g, b;
-    ReadDacEntry(static_cast<uint8_t>(i), r, g, b);
-    EXPECT_EQ(r, pc::kMode13hPalette[i][0]);
-    EXPECT_EQ(g, pc::kMode13hPalette[i][1]);
-    EXPECT_EQ(b, pc::kMode13hPalette[i][2]);
-  }
-  uint8_t r, g, b;
-  ReadDacEntry(250, r, g, b);
-  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{1, 2, 3}));
-  ReadDacEntry(6, r, g, b);  // brown, not dark yellow
-  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{42, 21, 0}));
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(Dac(i), mode13h[i]) << "mode 13h, entry " << i;
 
-  WriteDacEntry(100, 4, 5, 6);
   SetTextMode();
   EXPECT_EQ(pc::g_adapter.mode, 0x03);
-  ReadDacEntry(63, r, g, b);
-  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{63, 63, 63}));
-  ReadDacEntry(6, r, g, b);
-  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{42, 42, 0}));
-  ReadDacEntry(100, r, g, b);
-  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{4, 5, 6}));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Dac(i), mode03h[i]) << "mode 03h, entry " << i;
+  for (int i = 64; i < 256; ++i) EXPECT_EQ(Dac(i), mode13h[i]) << "mode 03h changed entry " << i;
+}
+
+TEST_F(AdapterTest, ModeSetsKeepTheEntriesBeyondTheirTables) {
+  WriteDacEntry(250, 1, 2, 3);
+  WriteDacEntry(100, 4, 5, 6);
+  SetGraphicsMode();
+  EXPECT_EQ(Dac(250), (Rgb{1, 2, 3}));
+  EXPECT_NE(Dac(100), (Rgb{4, 5, 6}));
+  WriteDacEntry(100, 4, 5, 6);
+  WriteDacEntry(63, 9, 9, 9);
+  SetTextMode();
+  EXPECT_EQ(Dac(100), (Rgb{4, 5, 6}));
+  EXPECT_EQ(Dac(250), (Rgb{1, 2, 3}));
+  EXPECT_EQ(Dac(63), (Rgb{63, 63, 63}));
 }
 
 TEST_F(AdapterTest, ModeSetWithBit7KeepsTheFrameBuffer) {
