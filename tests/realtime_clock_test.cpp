@@ -1,6 +1,8 @@
 // The real-time clock over a host whose sleeps wake late: WaitRetrace must
 // still see every retrace, one frame per call, and the frames must keep the
-// 70.0863 Hz schedule on average.
+// 70.0863 Hz schedule on average. The host's time moves only while the
+// clock sleeps, so a clock that polled the time instead of sleeping would
+// never see it move.
 #include <gtest/gtest.h>
 
 #include "platform/pc/clock.h"
@@ -13,11 +15,37 @@ namespace {
 
 int64_t g_fake_ns = 0;
 int64_t g_late_ns = 0;  // how late the next wake-up is
+int g_sleeps = 0;
+int g_calls_since_time_moved = 0;
+bool g_spun = false;
 
-int64_t FakeNow() { return g_fake_ns += 1000; }  // every look at the clock costs 1 us
+// Looks at the host's time and sleeps that do not move it: more of them in
+// a row than any wait needs is a clock spinning on the time.
+constexpr int kSpinCalls = 10000;
+
+void CountCall() {
+  if (++g_calls_since_time_moved < kSpinCalls) return;
+  // Let a spinning clock go on, one frame at a time; the test fails.
+  g_spun = true;
+  g_fake_ns += 14000000;
+  g_calls_since_time_moved = 0;
+}
+
+int64_t FakeNow() {
+  CountCall();
+  return g_fake_ns;
+}
+
 void FakeSleepUntil(int64_t ns) {
+  ++g_sleeps;
+  const int64_t before_ns = g_fake_ns;
   if (ns > g_fake_ns) g_fake_ns = ns;
   g_fake_ns += g_late_ns;
+  if (g_fake_ns != before_ns) {
+    g_calls_since_time_moved = 0;
+  } else {
+    CountCall();
+  }
 }
 
 class RealTimeClockTest : public ::testing::Test {
@@ -25,12 +53,18 @@ class RealTimeClockTest : public ::testing::Test {
   void SetUp() override {
     g_fake_ns = 1000000000;
     g_late_ns = 0;
+    g_sleeps = 0;
+    g_calls_since_time_moved = 0;
+    g_spun = false;
     pc::ClockSetHostTime(FakeNow, FakeSleepUntil);
     pc::ClockClearFrameEndHooks();
     pc::ClockStart(pc::Pace::kRealTime);
     pc::MachineReset();
   }
-  void TearDown() override { pc::ClockSetHostTime(nullptr, nullptr); }
+  void TearDown() override {
+    pc::ClockSetHostTime(nullptr, nullptr);
+    EXPECT_FALSE(g_spun) << "the clock looked at the host's time over and over instead of sleeping";
+  }
 };
 
 constexpr double kFrameNs = 1e9 / pc::kRefreshHz;
@@ -45,6 +79,9 @@ TEST_F(RealTimeClockTest, LateWakeUpsMissNoRetraceAndKeepTheSchedule) {
   }
   const double mean_period_ns = static_cast<double>(g_fake_ns - start_ns) / 700;
   EXPECT_NEAR(mean_period_ns, kFrameNs, kFrameNs * 0.001);
+  // A frame's wait sleeps for the edges of Input Status 1 it polls past, and
+  // no more often.
+  EXPECT_LE(g_sleeps, 700 * 2);
 }
 
 TEST_F(RealTimeClockTest, AStallLongerThanAFrameLosesFramesButKeepsTheSchedule) {
@@ -57,12 +94,13 @@ TEST_F(RealTimeClockTest, AStallLongerThanAFrameLosesFramesButKeepsTheSchedule) 
   // and the program does not race through them afterwards.
   const int64_t frame = pc::ClockFrame();
   EXPECT_GE(frame, 10 + 7);
-  const int64_t before_ns = g_fake_ns;
   WaitRetrace();
   EXPECT_EQ(pc::ClockFrame(), frame + 1);
-  EXPECT_GT(static_cast<double>(g_fake_ns - before_ns), 0.0);
   EXPECT_EQ(pc::ClockHostNanosAtDot(0), start_ns) << "the schedule moved";
-  EXPECT_NEAR(static_cast<double>(g_fake_ns - pc::ClockHostNanosAtDot(pc::ClockRetraceStart(frame + 1))), 0.0, 1.5e6);
+  // It slept until the next retrace of the schedule, or up to 1.5 ms before.
+  const int64_t early_ns = pc::ClockHostNanosAtDot(pc::ClockRetraceStart(frame + 1)) - g_fake_ns;
+  EXPECT_GE(early_ns, 0) << "late";
+  EXPECT_LE(early_ns, 1500000) << "too early";
 }
 
 TEST_F(RealTimeClockTest, OnTimeWakeUpsReturnAtEachScheduledRetraceOrJustBefore) {
@@ -72,7 +110,7 @@ TEST_F(RealTimeClockTest, OnTimeWakeUpsReturnAtEachScheduledRetraceOrJustBefore)
     WaitRetrace();
     EXPECT_EQ(pc::ClockFrame(), frame);
     const int64_t early_ns = pc::ClockHostNanosAtDot(pc::ClockRetraceStart(frame)) - g_fake_ns;
-    EXPECT_GE(early_ns, -20000) << "late";
+    EXPECT_GE(early_ns, 0) << "late";
     EXPECT_LE(early_ns, 1500000) << "too early";
   }
 }
