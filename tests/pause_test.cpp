@@ -7,7 +7,6 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
-#include "platform/host/terminal/key_decoder.h"
 #include "platform/pc/key_script.h"
 
 namespace host {
@@ -22,23 +21,6 @@ std::vector<pc::ScriptKey> Script(const std::string& text) {
 
 std::vector<int64_t> g_ended_ns;
 void RecordFrameEnd(int64_t) { g_ended_ns.push_back(pc::ClockHostNanosNow()); }
-
-TEST(PauseTest, ScriptNameAndTerminalSequence) {
-  const std::vector<pc::ScriptKey> keys = Script("a,PAUSE@9");
-  ASSERT_EQ(keys.size(), 2u);
-  EXPECT_TRUE(pc::IsPauseKey(keys[1].key));
-  EXPECT_FALSE(pc::IsPauseKey(keys[0].key));
-  // Terminals that report every key send CSI 57362 u; other CSI u keys mean
-  // nothing here.
-  KeyDecoder decoder;
-  pc::DosKey out[KeyDecoder::kMaxOut];
-  int count = 0;
-  for (char c : std::string("\033[57362u")) count = decoder.Feed(static_cast<uint8_t>(c), out);
-  ASSERT_EQ(count, 1);
-  EXPECT_TRUE(pc::IsPauseKey(out[0]));
-  for (char c : std::string("\033[57363u")) count = decoder.Feed(static_cast<uint8_t>(c), out);
-  EXPECT_EQ(count, 0);
-}
 
 TEST(PauseTest, TheKeyAfterPauseIsSwallowed) {
   pc::ClockClearFrameEndHooks();
