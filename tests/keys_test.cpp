@@ -244,9 +244,15 @@ TEST(FloodTest, AHundredThousandItemScriptParsesInLinearMemory) {
   const test_support::ProgramRun first = parse(std::string_view(script).substr(0, script.find(',')), 1);
   ASSERT_EQ(all.status, 0) << "1: refused or lost items, 2: wrong frames";
   ASSERT_EQ(first.status, 0);
-  // The keys are 1.6 MB; their vector may double while it grows.
+  // The keys are 1.6 MB; their vector may double while it grows, and
+  // AddressSanitizer keeps freed blocks in quarantine for a while.
   const long keys_kb = static_cast<long>(100000 * sizeof(pc::ScriptKey) / 1024);
-  EXPECT_LT(all.peak_rss_kb - first.peak_rss_kb, 4 * keys_kb) << "kilobytes more than for one item";
+#ifdef __SANITIZE_ADDRESS__
+  const long bound_kb = 8 * keys_kb;
+#else
+  const long bound_kb = 4 * keys_kb;
+#endif
+  EXPECT_LT(all.peak_rss_kb - first.peak_rss_kb, bound_kb) << "kilobytes more than for one item";
 }
 
 }  // namespace
