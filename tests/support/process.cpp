@@ -101,8 +101,7 @@ ProgramRun RunProcess(const std::vector<std::string>& argv, const RunOptions& op
   ProgramRun run;
   signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the test
   int in[2] = {-1, -1}, out[2], err[2];
-  if ((options.input_fd < 0 && pipe2(in, O_CLOEXEC) != 0) || pipe2(out, O_CLOEXEC) != 0 ||
-      pipe2(err, O_CLOEXEC) != 0) {
+  if ((options.input_fd < 0 && pipe2(in, O_CLOEXEC) != 0) || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     run.err = "pipe failed";
     return run;
   }
@@ -146,8 +145,7 @@ ProgramRun RunProcess(const std::vector<std::string>& argv, const RunOptions& op
   bool ended = false;
   // Read until the child has ended (a grandchild may hold the pipes open).
   while (!ended && NowMs() < until_ms) {
-    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0},
-                     {input, POLLOUT, 0}};
+    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}, {input, POLLOUT, 0}};
     poll(fds, 3, 50);
     if (input >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       const ssize_t n = write(input, options.input.data() + written, options.input.size() - written);

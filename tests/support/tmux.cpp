@@ -24,8 +24,20 @@ std::string Tmux::Run(std::vector<std::string> args) {
 bool Tmux::Start(int columns, int rows, const std::string& command) {
   Kill();
   socket_ = "palette-demo-test-" + std::to_string(getpid()) + "-" + std::to_string(++g_servers);
-  std::vector<std::string> args = {"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "test",
-                                   "-x", std::to_string(columns), "-y", std::to_string(rows), command};
+  std::vector<std::string> args = {"tmux",
+                                   "-L",
+                                   socket_,
+                                   "-f",
+                                   "/dev/null",
+                                   "new-session",
+                                   "-d",
+                                   "-s",
+                                   "test",
+                                   "-x",
+                                   std::to_string(columns),
+                                   "-y",
+                                   std::to_string(rows),
+                                   command};
   RunOptions options;
   options.timeout_ms = 10000;
   return RunProcess(args, options).status == 0;
