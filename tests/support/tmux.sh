@@ -15,10 +15,10 @@
 tmux_socket=""
 tmux_servers=0
 
+# (Safe under set -e: a server whose session has ended is gone already.)
 tmux_kill() {
-  [ -n "$tmux_socket" ] && tmux -L "$tmux_socket" kill-server 2>/dev/null
+  if [ -n "$tmux_socket" ]; then tmux -L "$tmux_socket" kill-server 2>/dev/null || true; fi
   tmux_socket=""
-  return 0
 }
 
 tmux_start() {
