@@ -17,7 +17,9 @@ using namespace test_support;
 
 namespace {
 
+#ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
 int64_t FrameStartMs(int64_t frame) { return llround(static_cast<double>(frame) * 1000.0 / pc::kRefreshHz); }
+#endif
 
 // In real time a pause shows as a longer frame: the recording is what the
 // user saw. The clock is driven directly, in a picture that never changes.
