@@ -10,20 +10,36 @@
 
 namespace host {
 
+// When a frame starts, counted from the first frame recorded, in two units:
+// milliseconds, and whole frames of the VGA's refresh (800 x 449 dots at
+// 25.175 MHz). A pause in real time adds its length to both, rounded to the
+// unit.
+struct FrameStart {
+  int64_t ms;
+  int64_t frames;
+};
+
 struct RecordFormat {
-  // Starts an animation of 320x200 frames into `file`.
-  bool (*begin)(FILE* file, std::string& error);
-  // A frame that differs from the one before: indices and 6-bit DAC, shown
-  // from `start_ms` (0 for the first, increasing) until the next one starts.
-  bool (*add)(const uint8_t* pixels, const uint8_t (*dac)[3], int64_t start_ms, std::string& error);
-  // The last frame ends at `end_ms`; everything is written to the file.
-  bool (*finish)(int64_t end_ms, std::string& error);
+  // Starts an animation into `file`, which was created as `path`.
+  bool (*begin)(FILE* file, const std::string& path, std::string& error);
+  // A frame: indices and 6-bit DAC, shown from `start` until the next one
+  // starts. Formats with `every_frame` get every frame, `repeat` set where
+  // it shows what the one before showed; the others get only frames that
+  // differ from the one before, and never `repeat`.
+  bool (*add)(const uint8_t* pixels, const uint8_t (*dac)[3], FrameStart start, bool repeat,
+              std::string& error);
+  // The last frame ends at `end`; everything is written to the file.
+  bool (*finish)(FrameStart end, std::string& error);
   // Frees what the format holds without writing any more.
   void (*abandon)();
+  bool every_frame;
 };
 
 // Null where the library was not found at build time.
 const RecordFormat* WebpFormat();
 const RecordFormat* GifFormat();
+const RecordFormat* Mp4Format();
+const RecordFormat* WebmFormat();
+const RecordFormat* MkvFormat();
 
 }  // namespace host

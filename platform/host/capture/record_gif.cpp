@@ -92,7 +92,7 @@ void Abandon() {
   g_gif.have_pending = false;
 }
 
-bool Begin(FILE* file, std::string& error) {
+bool Begin(FILE* file, const std::string&, std::string& error) {
   Abandon();
   g_gif.write_errno = 0;
   g_gif.ticks_written = 0;
@@ -118,7 +118,8 @@ bool Begin(FILE* file, std::string& error) {
   return true;
 }
 
-bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], int64_t start_ms, std::string& error) {
+bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], FrameStart start, bool, std::string& error) {
+  const int64_t start_ms = start.ms;
   if (!FlushPending(start_ms, error)) return false;
   memcpy(g_gif.pending_pixels, pixels, sizeof g_gif.pending_pixels);
   memcpy(g_gif.pending_dac, dac, sizeof g_gif.pending_dac);
@@ -126,7 +127,8 @@ bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], int64_t start_ms, std::
   return true;
 }
 
-bool Finish(int64_t end_ms, std::string& error) {
+bool Finish(FrameStart end, std::string& error) {
+  const int64_t end_ms = end.ms;
   if (!FlushPending(end_ms, error)) return false;
   g_gif.have_pending = false;
   int code = 0;
@@ -139,7 +141,7 @@ bool Finish(int64_t end_ms, std::string& error) {
   return true;
 }
 
-const RecordFormat kGif = {Begin, Add, Finish, Abandon};
+const RecordFormat kGif = {Begin, Add, Finish, Abandon, false};
 
 }  // namespace
 

@@ -182,7 +182,7 @@ void Abandon() {
   g_webp = nullptr;
 }
 
-bool Begin(FILE* file, std::string& error) {
+bool Begin(FILE* file, const std::string&, std::string& error) {
   Abandon();
   g_webp = new WebpState;
   // The fastest effort: above it the files shrink by a tenth at four to
@@ -226,7 +226,8 @@ bool Changed(const std::vector<uint32_t>& argb, Rect& rect) {
   return bottom >= 0;
 }
 
-bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], int64_t start_ms, std::string& error) {
+bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], FrameStart start, bool, std::string& error) {
+  const int64_t start_ms = start.ms;
   WebpState& state = *g_webp;
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
@@ -277,7 +278,8 @@ bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], int64_t start_ms, std::
   return WriteReady(lock, error);
 }
 
-bool Finish(int64_t end_ms, std::string& error) {
+bool Finish(FrameStart end, std::string& error) {
+  const int64_t end_ms = end.ms;
   WebpState& state = *g_webp;
   std::unique_lock<std::mutex> lock(state.mutex);
   state.progress.wait(lock, [&] { return state.done == state.jobs.size(); });
@@ -305,7 +307,7 @@ bool Finish(int64_t end_ms, std::string& error) {
   return WriteBytes(header, sizeof header, error) && fseek(state.file, 0, SEEK_END) == 0;
 }
 
-const RecordFormat kWebp = {Begin, Add, Finish, Abandon};
+const RecordFormat kWebp = {Begin, Add, Finish, Abandon, false};
 
 }  // namespace
 

@@ -5,9 +5,11 @@
 // when the adapter is in mode 13h as the clock leaves it, the same moment a
 // snapshot sees; a frame range given with the file narrows that further.
 // Frame n starts at (n - first) / 70.0863 Hz, first being the first frame
-// recorded, rounded to the millisecond each time, so rounding never adds up.
-// In real time the host time the clock spent paused is added, so a pause
-// shows as a longer frame. A frame equal to the one before only lengthens it.
+// recorded, rounded to the millisecond each time, so rounding never adds up;
+// the video formats count whole frames instead. In real time the host time
+// the clock spent paused is added, so a pause shows as a longer frame. A
+// frame equal to the one before only lengthens it, except in the formats
+// that take every frame (the videos, at a constant frame rate).
 //
 // The file is written beside its name as NAME.part and renamed into place
 // when complete. When the program ends inside the graphics part (the keys
@@ -37,6 +39,11 @@ const RecordFormat* WebpFormat() { return nullptr; }
 #endif
 #ifndef PALETTE_DEMO_HAVE_GIF
 const RecordFormat* GifFormat() { return nullptr; }
+#endif
+#ifndef PALETTE_DEMO_HAVE_FFMPEG
+const RecordFormat* Mp4Format() { return nullptr; }
+const RecordFormat* WebmFormat() { return nullptr; }
+const RecordFormat* MkvFormat() { return nullptr; }
 #endif
 
 namespace {
@@ -75,6 +82,9 @@ struct FormatName {
 const FormatName kFormats[] = {
     {".webp", "WebP", "libwebp", WebpFormat},
     {".gif", "GIF", "giflib", GifFormat},
+    {".mp4", "MP4", "FFmpeg's libavcodec and libavformat", Mp4Format},
+    {".webm", "WebM", "FFmpeg's libavcodec and libavformat", WebmFormat},
+    {".mkv", "Matroska", "FFmpeg's libavcodec and libavformat", MkvFormat},
 };
 
 // Whether `text` ends in `suffix`, in any case.
@@ -89,10 +99,11 @@ std::string Shown(const std::string& path) { return pc::Printable(path, 200); }
 // Host time by which pauses have moved the clock's start, real time only.
 int64_t ClockStartNanos() { return pc::ClockIsMax() ? 0 : pc::ClockHostNanosAtDot(0); }
 
-int64_t StartMs(int64_t frame, int64_t pause_ns) {
-  const double ms = static_cast<double>(frame - g_recorder.first_frame) * 1000.0 / pc::kRefreshHz +
-                    static_cast<double>(pause_ns) / 1e6;
-  return static_cast<int64_t>(llround(ms));
+FrameStart StartOf(int64_t frame, int64_t pause_ns) {
+  const int64_t frames = frame - g_recorder.first_frame;
+  const double ms = static_cast<double>(frames) * 1000.0 / pc::kRefreshHz + static_cast<double>(pause_ns) / 1e6;
+  const double paused_frames = static_cast<double>(pause_ns) * pc::kRefreshHz / 1e9;
+  return {static_cast<int64_t>(llround(ms)), frames + static_cast<int64_t>(llround(paused_frames))};
 }
 
 void Discard() {
@@ -112,7 +123,7 @@ void Discard() {
 // Completes the file with the last frame ending at `end_frame`'s start.
 void Finish(int64_t end_frame) {
   std::string error;
-  if (!g_recorder.format->finish(StartMs(end_frame, g_recorder.pause_ns), error)) Fail(error);
+  if (!g_recorder.format->finish(StartOf(end_frame, g_recorder.pause_ns), error)) Fail(error);
   g_recorder.format->abandon();
   FILE* file = g_recorder.file;
   g_recorder.file = nullptr;
@@ -135,16 +146,19 @@ bool SameAsLast() {
 }
 
 void Capture(int64_t frame, int64_t pause_ns) {
-  const int64_t start_ms = StartMs(frame, pause_ns);
+  const FrameStart start = StartOf(frame, pause_ns);
   const bool first = g_recorder.last_start_ms < 0;
-  if (!first && (SameAsLast() || start_ms <= g_recorder.last_start_ms)) return;
-  memcpy(g_recorder.pixels, pc::g_adapter.vram, sizeof g_recorder.pixels);
-  memcpy(g_recorder.dac, pc::g_adapter.dac, sizeof g_recorder.dac);
-  g_recorder.vram_generation = pc::g_adapter.vram_generation;
-  g_recorder.dac_generation = pc::g_adapter.dac_generation;
-  g_recorder.last_start_ms = start_ms;
+  const bool repeat = !first && SameAsLast();
+  if (!first && (start.ms <= g_recorder.last_start_ms || repeat) && !g_recorder.format->every_frame) return;
+  if (!repeat) {
+    memcpy(g_recorder.pixels, pc::g_adapter.vram, sizeof g_recorder.pixels);
+    memcpy(g_recorder.dac, pc::g_adapter.dac, sizeof g_recorder.dac);
+    g_recorder.vram_generation = pc::g_adapter.vram_generation;
+    g_recorder.dac_generation = pc::g_adapter.dac_generation;
+  }
+  g_recorder.last_start_ms = start.ms;
   std::string error;
-  if (!g_recorder.format->add(g_recorder.pixels, g_recorder.dac, start_ms, error)) Fail(error);
+  if (!g_recorder.format->add(g_recorder.pixels, g_recorder.dac, start, repeat, error)) Fail(error);
 }
 
 void FrameEnded(int64_t frame) {
@@ -181,7 +195,7 @@ bool RecorderOpen(const std::string& path, int64_t first_frame, int64_t last_fra
     if (EndsWith(path, candidate.extension)) name = &candidate;
   }
   if (!name) {
-    error = "--record: " + Shown(path) + ": the file name must end in .webp or .gif";
+    error = "--record: " + Shown(path) + ": the file name must end in .webp, .gif, .mp4, .webm or .mkv";
     return false;
   }
   const RecordFormat* format = name->format();
@@ -206,7 +220,7 @@ bool RecorderOpen(const std::string& path, int64_t first_frame, int64_t last_fra
     error = "--record: cannot write " + Shown(path) + ": " + strerror(errno);
     return false;
   }
-  if (!format->begin(g_recorder.file, error)) {
+  if (!format->begin(g_recorder.file, g_recorder.temporary, error)) {
     error = "--record: " + Shown(path) + ": " + error;
     fclose(g_recorder.file);
     unlink(g_recorder.temporary.c_str());

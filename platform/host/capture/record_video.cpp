@@ -1,0 +1,609 @@
+// Video recordings through FFmpeg's libraries: .mp4 (H.264 by libx264,
+// yuv420p, its index moved to the front so that playing can start before the
+// file is loaded), .webm (VP9 by libvpx) and .mkv (FFV1, lossless RGB).
+//
+// Each frame of the VGA is one picture of a constant-rate stream whose time
+// base is the VGA's own frame, 800 x 449 dots at 25.175 MHz = 1796/125875 s,
+// so frame n starts at exactly n / 70.0863 s (Matroska and WebM store
+// milliseconds, and round to them). A pause in real time leaves a gap of
+// whole frames, which lengthens the frame shown before it.
+//
+// The .mp4 and .webm pictures are 1600x1200: each pixel 5 wide and 6 tall,
+// by nearest pixel, which is 4:3 with square pixels. Since both factors are
+// at least 2, every pixel owns whole samples of the halved colour planes, so
+// no one-pixel line is smeared into its neighbours. The .mkv keeps 320x200
+// with a sample aspect ratio of 5:6.
+//
+// Encoding runs on worker threads: the emulated PC hands over each frame's
+// indices and DAC (64 KB) and goes on. libvpx keeps only three or four cores
+// busy at this size, so VP9 is encoded by several encoders at once, each on
+// its own stretch of 128 frames that starts with a key frame (libvpx puts one
+// every 128 frames anyway); FFV1 frames stand alone, so its stretches are
+// short. libx264 uses every core itself and encodes the whole recording.
+// Packets go to the file in order as soon as the start of the frame after
+// theirs is known, which gives their duration.
+#include <errno.h>
+#include <math.h>
+#include <sched.h>
+#include <string.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/pc/adapter.h"
+#include "platform/host/capture/record_format.h"
+
+namespace host {
+
+namespace {
+
+// 800 x 449 / 25,175,000 s, reduced.
+constexpr AVRational kFramePeriod = {1796, 125875};
+constexpr AVRational kFrameRate = {125875, 1796};
+constexpr int kScaleX = 5;
+constexpr int kScaleY = 6;
+constexpr int kVideoWidth = pc::kScreenWidth * kScaleX;
+constexpr int kVideoHeight = pc::kScreenHeight * kScaleY;
+constexpr size_t kQueuedFrames = 8;  // ahead of a single encoder
+constexpr int kIoBufferBytes = 1 << 16;
+
+enum class Kind { kMp4, kWebm, kMkv };
+
+// How a format is encoded: how many encoders work at once, each on its own
+// stretch of frames, how long a stretch is, and the threads of each encoder.
+struct Plan {
+  int encoders;
+  int64_t segment_frames;
+  int threads;  // 0: the encoder's own choice
+};
+
+struct Picture {
+  uint8_t pixels[pc::kPictureBytes];
+  uint8_t dac[256][3];
+};
+
+struct QueuedFrame {
+  std::shared_ptr<const Picture> picture;  // a repeat shares the one before
+  int64_t pts;
+  bool repeat;
+};
+
+// One stretch of frames and what its encoder made of them.
+struct Segment {
+  std::deque<QueuedFrame> frames;  // handed over, not yet encoded
+  int64_t count = 0;               // handed over in all
+  bool closed = false;             // no more will come
+  bool done = false;               // all encoded, the encoder emptied
+  std::deque<AVPacket*> packets;   // encoded, not yet written, in order
+};
+
+struct Encoder {
+  AVCodecContext* codec = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  bool have_picture = false;  // whether `frame` holds a converted picture
+};
+
+struct VideoState {
+  Kind kind = Kind::kMp4;
+  Plan plan = {};
+  int fd = -1;
+  AVFormatContext* format = nullptr;
+  AVStream* stream = nullptr;
+  Encoder first_encoder;  // opened for the stream's parameters; encodes the first stretch
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Segment> segments;  // from the first not yet written; references stay put
+  int64_t first_segment = 0;     // the number of segments.front()
+  int64_t next_to_take = 0;      // the first segment no encoder has taken
+  size_t queued = 0;             // frames waiting in all segments
+  std::map<int64_t, int64_t> next_pts;  // frame start -> the next frame's start
+  int64_t last_pts = -1;
+  std::shared_ptr<const Picture> last_picture;
+  bool stopping = false;
+  std::string error;  // the first failure; everything stops at it
+  std::vector<std::thread> workers;
+};
+
+VideoState* g_video = nullptr;  // on the heap: the workers must not meet static destructors
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+// The output: the recorder's file, written through its descriptor.
+int WritePacket(void* opaque, uint8_t* bytes, int size) {
+  const int fd = *static_cast<int*>(opaque);
+  int done = 0;
+  while (done < size) {
+    const ssize_t written = write(fd, bytes + done, static_cast<size_t>(size - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return AVERROR(written < 0 ? errno : EIO);
+    done += static_cast<int>(written);
+  }
+  return size;
+}
+
+int64_t Seek(void* opaque, int64_t offset, int whence) {
+  const int fd = *static_cast<int*>(opaque);
+  if (whence == AVSEEK_SIZE) {
+    const off_t here = lseek(fd, 0, SEEK_CUR);
+    const off_t end = lseek(fd, 0, SEEK_END);
+    lseek(fd, here, SEEK_SET);
+    return end < 0 ? AVERROR(errno) : end;
+  }
+  const off_t at = lseek(fd, offset, whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : at;
+}
+
+// One worker for each core this process may run on, up to `most`.
+int CoreCount(int most) {
+  cpu_set_t cores;
+  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+  return count < 1 ? 1 : count > most ? most : count;
+}
+
+// BT.601 studio range, the matrix the stream is marked with: red carries 30%
+// of the brightness (BT.709 gives it 21%), so the fan's shades of red keep
+// one brightness level each.
+struct YuvColour {
+  int y;
+  int cb2;  // Cb and Cr times 2, so that the mean of two needs no rounding
+  int cr2;
+};
+
+void YuvColours(const uint8_t (*dac)[3], YuvColour* colours) {
+  for (int i = 0; i < 256; ++i) {
+    const double r = pc::ExpandIntensity(dac[i][0]) / 255.0;
+    const double g = pc::ExpandIntensity(dac[i][1]) / 255.0;
+    const double b = pc::ExpandIntensity(dac[i][2]) / 255.0;
+    const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+    colours[i].y = static_cast<int>(lround(16.0 + 219.0 * y));
+    colours[i].cb2 = static_cast<int>(lround(2.0 * (128.0 + 224.0 * (b - y) / 1.772)));
+    colours[i].cr2 = static_cast<int>(lround(2.0 * (128.0 + 224.0 * (r - y) / 1.402)));
+  }
+}
+
+// The picture enlarged 5 x 6 into the frame's planes. A colour sample covers
+// 2 x 2 pixels; where its two columns fall on two source pixels it takes
+// their mean.
+void ConvertYuv(const Picture& picture, AVFrame* frame) {
+  YuvColour colours[256];
+  YuvColours(picture.dac, colours);
+  for (int row = 0; row < pc::kScreenHeight; ++row) {
+    const uint8_t* source = picture.pixels + row * pc::kScreenWidth;
+    uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(row) * kScaleY * frame->linesize[0];
+    for (int x = 0; x < pc::kScreenWidth; ++x) memset(luma + x * kScaleX, colours[source[x]].y, kScaleX);
+    for (int copy = 1; copy < kScaleY; ++copy) memcpy(luma + copy * frame->linesize[0], luma, kVideoWidth);
+
+    const int chroma_row = row * kScaleY / 2;
+    uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(chroma_row) * frame->linesize[1];
+    uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(chroma_row) * frame->linesize[2];
+    for (int cx = 0; cx < kVideoWidth / 2; ++cx) {
+      const YuvColour& left = colours[source[2 * cx / kScaleX]];
+      const YuvColour& right = colours[source[(2 * cx + 1) / kScaleX]];
+      cb[cx] = static_cast<uint8_t>((left.cb2 + right.cb2 + 2) >> 2);
+      cr[cx] = static_cast<uint8_t>((left.cr2 + right.cr2 + 2) >> 2);
+    }
+    for (int copy = 1; copy < kScaleY / 2; ++copy) {
+      memcpy(cb + copy * frame->linesize[1], cb, kVideoWidth / 2);
+      memcpy(cr + copy * frame->linesize[2], cr, kVideoWidth / 2);
+    }
+  }
+}
+
+// 320x200 as 0RGB words, the colours the screen shows.
+void ConvertRgb(const Picture& picture, AVFrame* frame) {
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][0])) << 16 |
+                 static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][1])) << 8 | pc::ExpandIntensity(picture.dac[i][2]);
+  }
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0]);
+    for (int x = 0; x < pc::kScreenWidth; ++x) row[x] = colours[picture.pixels[y * pc::kScreenWidth + x]];
+  }
+}
+
+bool Stopped(const VideoState& state) { return state.stopping || !state.error.empty(); }
+
+// Writes, in order, the packets whose duration is known; the lock is held.
+bool WriteReady(VideoState& state, std::string& error) {
+  while (!state.segments.empty()) {
+    Segment& segment = state.segments.front();
+    while (!segment.packets.empty()) {
+      AVPacket* packet = segment.packets.front();
+      const auto next = state.next_pts.find(packet->pts);
+      if (next == state.next_pts.end()) return true;
+      packet->duration = next->second - packet->pts;
+      state.next_pts.erase(next);
+      segment.packets.pop_front();
+      av_packet_rescale_ts(packet, kFramePeriod, state.stream->time_base);
+      packet->stream_index = state.stream->index;
+      const int result = av_write_frame(state.format, packet);
+      av_packet_free(&packet);
+      if (result < 0) {
+        error = AvError(result);
+        return false;
+      }
+    }
+    if (!segment.done) return true;
+    state.segments.pop_front();
+    ++state.first_segment;
+  }
+  return true;
+}
+
+void CloseEncoder(Encoder& encoder) {
+  av_packet_free(&encoder.packet);
+  av_frame_free(&encoder.frame);
+  avcodec_free_context(&encoder.codec);
+  encoder.have_picture = false;
+}
+
+// Sets up an encoder for `kind`; false with `error` set.
+bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encoder, std::string& error) {
+  const char* name = kind == Kind::kMp4 ? "libx264" : kind == Kind::kWebm ? "libvpx-vp9" : "ffv1";
+  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  if (!codec) {
+    error = std::string("this FFmpeg has no ") + name + " encoder";
+    return false;
+  }
+  encoder.codec = avcodec_alloc_context3(codec);
+  encoder.frame = av_frame_alloc();
+  encoder.packet = av_packet_alloc();
+  if (!encoder.codec || !encoder.frame || !encoder.packet) {
+    CloseEncoder(encoder);
+    error = "out of memory";
+    return false;
+  }
+  AVCodecContext* c = encoder.codec;
+  c->time_base = kFramePeriod;
+  c->framerate = kFrameRate;
+  c->thread_count = plan.threads;
+  AVDictionary* options = nullptr;
+  if (kind == Kind::kMkv) {
+    c->width = pc::kScreenWidth;
+    c->height = pc::kScreenHeight;
+    c->sample_aspect_ratio = {kScaleX, kScaleY};
+    c->pix_fmt = AV_PIX_FMT_0RGB32;
+    c->gop_size = 1;
+    c->level = 3;  // FFV1 version 3: a checksum in every slice
+    av_dict_set(&options, "slicecrc", "1", 0);
+    av_dict_set(&options, "coder", getenv("FFV1_CODER") ? getenv("FFV1_CODER") : "range_def", 0);
+    av_dict_set(&options, "context", getenv("FFV1_CONTEXT") ? getenv("FFV1_CONTEXT") : "1", 0);
+  } else {
+    c->width = kVideoWidth;
+    c->height = kVideoHeight;
+    c->sample_aspect_ratio = {1, 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->colorspace = AVCOL_SPC_SMPTE170M;
+    c->color_primaries = AVCOL_PRI_BT709;  // the primaries of sRGB, which the DAC's colours are
+    c->color_trc = AVCOL_TRC_IEC61966_2_1;
+    if (kind == Kind::kMp4) {
+      const char* preset = getenv("X264_PRESET");
+      const char* crf = getenv("X264_CRF");
+      av_dict_set(&options, "preset", preset ? preset : "veryfast", 0);
+      av_dict_set(&options, "crf", crf ? crf : "18", 0);
+      av_dict_set(&options, "x264-params", getenv("X264_PARAMS") ? getenv("X264_PARAMS") : "me=dia:subme=1:b-adapt=0", 0);
+    } else {
+      const char* crf = getenv("VP9_CRF");
+      c->bit_rate = 0;
+      c->gop_size = static_cast<int>(plan.segment_frames);
+      av_dict_set(&options, "deadline", "realtime", 0);
+      av_dict_set(&options, "cpu-used", getenv("VP9_CPU") ? getenv("VP9_CPU") : "8", 0);
+      av_dict_set(&options, "row-mt", "1", 0);
+      av_dict_set(&options, "tile-columns", "2", 0);
+      av_dict_set(&options, "lag-in-frames", "0", 0);
+      av_dict_set(&options, "crf", crf ? crf : "30", 0);
+    }
+  }
+  if (global_header) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int result = avcodec_open2(c, codec, &options);
+  av_dict_free(&options);
+  if (result < 0) {
+    CloseEncoder(encoder);
+    error = std::string("cannot start the ") + name + " encoder: " + AvError(result);
+    return false;
+  }
+  encoder.frame->format = c->pix_fmt;
+  encoder.frame->width = c->width;
+  encoder.frame->height = c->height;
+  encoder.frame->sample_aspect_ratio = c->sample_aspect_ratio;
+  encoder.frame->color_range = c->color_range;
+  encoder.frame->colorspace = c->colorspace;
+  encoder.frame->color_primaries = c->color_primaries;
+  encoder.frame->color_trc = c->color_trc;
+  result = av_frame_get_buffer(encoder.frame, 0);
+  if (result < 0) {
+    CloseEncoder(encoder);
+    error = AvError(result);
+    return false;
+  }
+  return true;
+}
+
+// Sends `frame` (null: the end) and collects what the encoder gives back.
+bool Encode(Encoder& encoder, AVFrame* frame, std::vector<AVPacket*>& packets, std::string& error) {
+  int result = avcodec_send_frame(encoder.codec, frame);
+  while (result >= 0) {
+    result = avcodec_receive_packet(encoder.codec, encoder.packet);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+    if (result < 0) break;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) {
+      av_packet_unref(encoder.packet);
+      error = "out of memory";
+      return false;
+    }
+    av_packet_move_ref(packet, encoder.packet);
+    packets.push_back(packet);
+  }
+  error = "the encoder failed: " + AvError(result);
+  return false;
+}
+
+bool EncodeFrame(Kind kind, Encoder& encoder, const QueuedFrame& queued, std::vector<AVPacket*>& packets,
+                 std::string& error) {
+  // The encoder may still hold the last picture: this copies it if so.
+  const int result = av_frame_make_writable(encoder.frame);
+  if (result < 0) {
+    error = AvError(result);
+    return false;
+  }
+  if (!queued.repeat || !encoder.have_picture) {
+    if (kind == Kind::kMkv) {
+      ConvertRgb(*queued.picture, encoder.frame);
+    } else {
+      ConvertYuv(*queued.picture, encoder.frame);
+    }
+    encoder.have_picture = true;
+  }
+  encoder.frame->pts = queued.pts;
+  return Encode(encoder, encoder.frame, packets, error);
+}
+
+// Takes each segment in turn, encodes its frames as they come and empties
+// the encoder when the segment is closed.
+void Work() {
+  VideoState& state = *g_video;
+  std::unique_lock<std::mutex> lock(state.mutex);
+  for (;;) {
+    state.changed.wait(lock, [&] {
+      return Stopped(state) || state.next_to_take - state.first_segment < static_cast<int64_t>(state.segments.size());
+    });
+    if (Stopped(state)) return;
+    const int64_t number = state.next_to_take++;
+    Segment& segment = state.segments[static_cast<size_t>(number - state.first_segment)];
+    Encoder encoder;
+    if (number == 0) std::swap(encoder, state.first_encoder);
+    lock.unlock();
+    std::string error;
+    bool ok = encoder.codec || OpenEncoder(state.kind, state.plan, state.format->oformat->flags & AVFMT_GLOBALHEADER,
+                                           encoder, error);
+    lock.lock();
+    while (ok) {
+      state.changed.wait(lock, [&] { return Stopped(state) || !segment.frames.empty() || segment.closed; });
+      if (Stopped(state)) break;
+      const bool last = segment.frames.empty();
+      QueuedFrame queued;
+      if (!last) {
+        queued = std::move(segment.frames.front());
+        segment.frames.pop_front();
+        --state.queued;
+        state.changed.notify_all();
+      }
+      lock.unlock();
+      std::vector<AVPacket*> packets;
+      ok = last ? Encode(encoder, nullptr, packets, error) : EncodeFrame(state.kind, encoder, queued, packets, error);
+      queued.picture.reset();
+      lock.lock();
+      segment.packets.insert(segment.packets.end(), packets.begin(), packets.end());
+      if (ok && last) segment.done = true;
+      ok = ok && WriteReady(state, error);
+      if (last) break;
+    }
+    if (!ok && state.error.empty()) state.error = error;
+    state.changed.notify_all();
+    lock.unlock();
+    CloseEncoder(encoder);
+    lock.lock();
+  }
+}
+
+void Abandon() {
+  if (!g_video) return;
+  VideoState& state = *g_video;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.stopping = true;
+  }
+  state.changed.notify_all();
+  for (std::thread& worker : state.workers) worker.join();
+  for (Segment& segment : state.segments) {
+    for (AVPacket* packet : segment.packets) av_packet_free(&packet);
+  }
+  CloseEncoder(state.first_encoder);
+  if (state.format) {
+    if (state.format->pb) {
+      av_freep(&state.format->pb->buffer);
+      avio_context_free(&state.format->pb);
+    }
+    avformat_free_context(state.format);
+  }
+  delete g_video;
+  g_video = nullptr;
+}
+
+Plan PlanFor(Kind kind) {
+  const int cores = CoreCount(16);
+  switch (kind) {
+    case Kind::kMp4:
+      return {1, INT64_MAX, 0};
+    case Kind::kWebm: {
+      const int encoders = cores >= 12 ? 4 : cores >= 6 ? 2 : 1;
+      const int threads = cores / encoders;
+      return {encoders, 128, threads < 2 ? 2 : threads > 8 ? 8 : threads};
+    }
+    case Kind::kMkv:
+      return {cores < 4 ? cores : 4, 32, 1};
+  }
+  return {1, INT64_MAX, 0};
+}
+
+bool Begin(Kind kind, FILE* file, const std::string& path, std::string& error) {
+  Abandon();
+  g_video = new VideoState;
+  VideoState& state = *g_video;
+  state.kind = kind;
+  state.plan = PlanFor(kind);
+  state.fd = fileno(file);
+  av_log_set_level(AV_LOG_QUIET);  // failures are reported as one line of our own
+
+  const char* muxer = kind == Kind::kMp4 ? "mp4" : kind == Kind::kWebm ? "webm" : "matroska";
+  int result = avformat_alloc_output_context2(&state.format, nullptr, muxer, nullptr);
+  if (result < 0 || !state.format) {
+    error = std::string("this FFmpeg has no ") + muxer + " writer";
+    Abandon();
+    return false;
+  }
+  // MP4's second pass, which moves the index to the front, reads the file
+  // back by this name.
+  state.format->url = av_strdup(("file:" + path).c_str());
+  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  if (buffer) {
+    state.format->pb = avio_alloc_context(buffer, kIoBufferBytes, 1, &state.fd, nullptr, WritePacket, Seek);
+  }
+  if (!state.format->url || !state.format->pb) {
+    if (!state.format->pb) av_free(buffer);
+    error = "out of memory";
+    Abandon();
+    return false;
+  }
+  if (!OpenEncoder(kind, state.plan, state.format->oformat->flags & AVFMT_GLOBALHEADER, state.first_encoder, error)) {
+    Abandon();
+    return false;
+  }
+  state.stream = avformat_new_stream(state.format, nullptr);
+  if (!state.stream) {
+    error = "out of memory";
+    Abandon();
+    return false;
+  }
+  avcodec_parameters_from_context(state.stream->codecpar, state.first_encoder.codec);
+  state.stream->time_base = kFramePeriod;
+  state.stream->avg_frame_rate = kFrameRate;
+  state.stream->r_frame_rate = kFrameRate;
+  state.stream->sample_aspect_ratio = state.first_encoder.codec->sample_aspect_ratio;
+
+  AVDictionary* options = nullptr;
+  if (kind == Kind::kMp4) av_dict_set(&options, "movflags", "+faststart", 0);
+  result = avformat_write_header(state.format, &options);
+  av_dict_free(&options);
+  if (result < 0) {
+    error = AvError(result);
+    Abandon();
+    return false;
+  }
+  for (int i = 0; i < state.plan.encoders; ++i) state.workers.emplace_back(Work);
+  return true;
+}
+
+bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], FrameStart start, bool repeat, std::string& error) {
+  VideoState& state = *g_video;
+  std::shared_ptr<const Picture> picture = state.last_picture;
+  if (!repeat || !picture) {
+    auto copy = std::make_shared<Picture>();
+    memcpy(copy->pixels, pixels, sizeof copy->pixels);
+    memcpy(copy->dac, dac, sizeof copy->dac);
+    picture = std::move(copy);
+  }
+  // Enough frames for every encoder to have a whole segment to work on.
+  const size_t most_queued =
+      state.plan.encoders == 1 ? kQueuedFrames : static_cast<size_t>(state.plan.encoders * state.plan.segment_frames);
+  std::unique_lock<std::mutex> lock(state.mutex);
+  state.changed.wait(lock, [&] { return Stopped(state) || state.queued < most_queued; });
+  if (Stopped(state)) {
+    error = state.error;
+    return false;
+  }
+  if (state.last_pts >= 0) state.next_pts[state.last_pts] = start.frames;
+  state.last_pts = start.frames;
+  state.last_picture = picture;
+  if (state.segments.empty() || state.segments.back().count == state.plan.segment_frames) {
+    if (!state.segments.empty()) state.segments.back().closed = true;
+    state.segments.emplace_back();
+  }
+  Segment& segment = state.segments.back();
+  segment.frames.push_back({std::move(picture), start.frames, repeat});
+  ++segment.count;
+  ++state.queued;
+  state.changed.notify_all();
+  if (!WriteReady(state, error)) {
+    state.error = error;
+    state.changed.notify_all();
+    return false;
+  }
+  return true;
+}
+
+bool Finish(FrameStart end, std::string& error) {
+  VideoState& state = *g_video;
+  std::unique_lock<std::mutex> lock(state.mutex);
+  if (state.last_pts >= 0) state.next_pts[state.last_pts] = end.frames;
+  if (!state.segments.empty()) state.segments.back().closed = true;
+  state.changed.notify_all();
+  if (!WriteReady(state, error)) {
+    state.error = error;
+    state.changed.notify_all();
+    return false;
+  }
+  state.changed.wait(lock, [&] { return Stopped(state) || state.segments.empty(); });
+  if (Stopped(state)) {
+    error = state.error;
+    return false;
+  }
+  lock.unlock();
+  int result = av_write_trailer(state.format);
+  if (result >= 0) {
+    avio_flush(state.format->pb);
+    result = state.format->pb->error;
+  }
+  if (result < 0) {
+    error = AvError(result);
+    return false;
+  }
+  return true;
+}
+
+bool BeginMp4(FILE* file, const std::string& path, std::string& error) { return Begin(Kind::kMp4, file, path, error); }
+bool BeginWebm(FILE* file, const std::string& path, std::string& error) { return Begin(Kind::kWebm, file, path, error); }
+bool BeginMkv(FILE* file, const std::string& path, std::string& error) { return Begin(Kind::kMkv, file, path, error); }
+
+const RecordFormat kMp4 = {BeginMp4, Add, Finish, Abandon, true};
+const RecordFormat kWebm = {BeginWebm, Add, Finish, Abandon, true};
+const RecordFormat kMkv = {BeginMkv, Add, Finish, Abandon, true};
+
+}  // namespace
+
+const RecordFormat* Mp4Format() { return &kMp4; }
+const RecordFormat* WebmFormat() { return &kWebm; }
+const RecordFormat* MkvFormat() { return &kMkv; }
+
+}  // namespace host
