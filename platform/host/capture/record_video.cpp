@@ -76,8 +76,8 @@ struct Picture {
 
 struct QueuedFrame {
   std::shared_ptr<const Picture> picture;  // a repeat shares the one before
-  int64_t pts;
-  bool repeat;
+  int64_t pts = 0;
+  bool repeat = false;
 };
 
 // One stretch of frames and what its encoder made of them.
@@ -94,6 +94,7 @@ struct Encoder {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   bool have_picture = false;  // whether `frame` holds a converted picture
+  AVPacket* last_packet = nullptr;  // FFV1: the last picture, coded
 };
 
 struct VideoState {
@@ -251,6 +252,7 @@ bool WriteReady(VideoState& state, std::string& error) {
 
 void CloseEncoder(Encoder& encoder) {
   av_packet_free(&encoder.packet);
+  av_packet_free(&encoder.last_packet);
   av_frame_free(&encoder.frame);
   avcodec_free_context(&encoder.codec);
   encoder.have_picture = false;
@@ -282,11 +284,16 @@ bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encod
     c->height = pc::kScreenHeight;
     c->sample_aspect_ratio = {kScaleX, kScaleY};
     c->pix_fmt = AV_PIX_FMT_0RGB32;
+    c->color_range = AVCOL_RANGE_JPEG;
+    c->colorspace = AVCOL_SPC_RGB;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_IEC61966_2_1;
     c->gop_size = 1;
     c->level = 3;  // FFV1 version 3: a checksum in every slice
     av_dict_set(&options, "slicecrc", "1", 0);
-    av_dict_set(&options, "coder", getenv("FFV1_CODER") ? getenv("FFV1_CODER") : "range_def", 0);
-    av_dict_set(&options, "context", getenv("FFV1_CONTEXT") ? getenv("FFV1_CONTEXT") : "1", 0);
+    // The range coder: a tenth smaller than Golomb-Rice codes here, at half
+    // the speed. The large context model buys 2% for 15% more time.
+    av_dict_set(&options, "coder", "range_def", 0);
   } else {
     c->width = kVideoWidth;
     c->height = kVideoHeight;
@@ -297,21 +304,27 @@ bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encod
     c->color_primaries = AVCOL_PRI_BT709;  // the primaries of sRGB, which the DAC's colours are
     c->color_trc = AVCOL_TRC_IEC61966_2_1;
     if (kind == Kind::kMp4) {
-      const char* preset = getenv("X264_PRESET");
-      const char* crf = getenv("X264_CRF");
-      av_dict_set(&options, "preset", preset ? preset : "veryfast", 0);
-      av_dict_set(&options, "crf", crf ? crf : "18", 0);
-      av_dict_set(&options, "x264-params", getenv("X264_PARAMS") ? getenv("X264_PARAMS") : "me=dia:subme=1:b-adapt=0", 0);
+      // CRF 18: neighbouring shades of the fan keep their order in 98.7% of
+      // its pixels (99.3% at CRF 14, and from about 30 on flat patches show
+      // in the dark shades). The only motion is in the colours, so the
+      // quickest motion search (diamond, whole-pixel refinement) costs
+      // nothing: it halves the time at 3% more size. Three B-frames always,
+      // rather than a choice, are smaller here and quicker.
+      av_dict_set(&options, "preset", "veryfast", 0);
+      av_dict_set(&options, "crf", "18", 0);
+      av_dict_set(&options, "x264-params", "me=dia:subme=1:b-adapt=0", 0);
     } else {
-      const char* crf = getenv("VP9_CRF");
+      // Constant quality 30 of 63 at libvpx's quickest real-time speed: the
+      // shades keep their order in 97% of the fan's pixels with no flat
+      // patches; CRF 20 is half again as large for one point more.
       c->bit_rate = 0;
       c->gop_size = static_cast<int>(plan.segment_frames);
       av_dict_set(&options, "deadline", "realtime", 0);
-      av_dict_set(&options, "cpu-used", getenv("VP9_CPU") ? getenv("VP9_CPU") : "8", 0);
+      av_dict_set(&options, "cpu-used", "8", 0);
       av_dict_set(&options, "row-mt", "1", 0);
-      av_dict_set(&options, "tile-columns", "2", 0);
+      av_dict_set(&options, "tile-columns", "2", 0);  // four tiles: the most 1600 pixels allow
       av_dict_set(&options, "lag-in-frames", "0", 0);
-      av_dict_set(&options, "crf", crf ? crf : "30", 0);
+      av_dict_set(&options, "crf", "30", 0);
     }
   }
   if (global_header) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -361,6 +374,17 @@ bool Encode(Encoder& encoder, AVFrame* frame, std::vector<AVPacket*>& packets, s
 
 bool EncodeFrame(Kind kind, Encoder& encoder, const QueuedFrame& queued, std::vector<AVPacket*>& packets,
                  std::string& error) {
+  if (kind == Kind::kMkv && queued.repeat && encoder.last_packet) {
+    // Every FFV1 frame stands alone, so a repeat codes to the same bytes.
+    AVPacket* packet = av_packet_clone(encoder.last_packet);
+    if (!packet) {
+      error = "out of memory";
+      return false;
+    }
+    packet->pts = packet->dts = queued.pts;
+    packets.push_back(packet);
+    return true;
+  }
   // The encoder may still hold the last picture: this copies it if so.
   const int result = av_frame_make_writable(encoder.frame);
   if (result < 0) {
@@ -376,7 +400,13 @@ bool EncodeFrame(Kind kind, Encoder& encoder, const QueuedFrame& queued, std::ve
     encoder.have_picture = true;
   }
   encoder.frame->pts = queued.pts;
-  return Encode(encoder, encoder.frame, packets, error);
+  const size_t before = packets.size();
+  if (!Encode(encoder, encoder.frame, packets, error)) return false;
+  if (kind == Kind::kMkv && packets.size() == before + 1) {
+    av_packet_free(&encoder.last_packet);
+    encoder.last_packet = av_packet_clone(packets.back());
+  }
+  return true;
 }
 
 // Takes each segment in turn, encodes its frames as they come and empties
@@ -462,7 +492,7 @@ Plan PlanFor(Kind kind) {
       return {encoders, 128, threads < 2 ? 2 : threads > 8 ? 8 : threads};
     }
     case Kind::kMkv:
-      return {cores < 4 ? cores : 4, 32, 1};
+      return {cores < 8 ? cores : 8, 16, 1};
   }
   return {1, INT64_MAX, 0};
 }
