@@ -1,8 +1,8 @@
 // --record end to end: the program is run at maximum speed, its recording is
-// decoded with libwebp's demuxer and giflib, and every frame is compared with
-// --snapshot pictures of the same run, which take a separate path out of the
-// adapter. Also the refusals, a write failure, the early ends and frame
-// ranges.
+// decoded with libwebp's demuxer, giflib or Debian's ffmpeg and ffprobe, and
+// its frames are compared with --snapshot pictures of the same run, which
+// take a separate path out of the adapter. Also the refusals, write
+// failures, the early ends and frame ranges.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <sys/stat.h>
@@ -32,6 +32,8 @@ constexpr int64_t kGraphicsFrames = 701;
 
 int64_t FrameStartMs(int64_t frame) { return llround(static_cast<double>(frame) * 1000.0 / pc::kRefreshHz); }
 
+struct VideoFormat;
+
 class Recording : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(folder_.ok()); }
@@ -60,6 +62,10 @@ class Recording : public ::testing::Test {
     RgbPicture picture;
     return ReadPng(path, picture) ? picture.rgb : Picture();
   }
+
+  // Records the whole demonstration as `format` and checks the stream and
+  // two decoded frames.
+  void CheckLossyVideo(const VideoFormat& format);
 
   TempFolder folder_;
 };
@@ -137,7 +143,69 @@ std::vector<std::string> BuiltFormats() {
 #ifdef PALETTE_DEMO_HAVE_GIF
   formats.push_back("gif");
 #endif
+#ifdef PALETTE_DEMO_HAVE_FFMPEG
+  formats.push_back("mp4");
+  formats.push_back("webm");
+  formats.push_back("mkv");
+#endif
   return formats;
+}
+
+bool HaveFfmpegTools() { return HaveTool("ffprobe") && HaveTool("ffmpeg"); }
+
+bool IsVideo(const std::string& format) { return format == "mp4" || format == "webm" || format == "mkv"; }
+
+double MeanError(const Picture& a, const Picture& b) {
+  if (a.size() != b.size() || a.empty()) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += abs(a[i] - b[i]);
+  return sum / static_cast<double>(a.size());
+}
+
+// Of the horizontal neighbours in `shown` that are two different shades of
+// pure red, the share whose order `decoded` keeps: banding merges them.
+double ShadeOrderKept(const Picture& decoded, const Picture& shown) {
+  int pairs = 0, kept = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x + 1 < 320; ++x) {
+      const uint8_t* a = &shown[(y * 320 + x) * 3];
+      const uint8_t* b = a + 3;
+      if (a[0] == b[0] || a[0] == 0 || b[0] == 0 || a[1] || a[2] || b[1] || b[2]) continue;
+      const int decoded_step = decoded[(y * 320 + x + 1) * 3] - decoded[(y * 320 + x) * 3];
+      ++pairs;
+      kept += (decoded_step > 0) == (b[0] > a[0]) && decoded_step != 0;
+    }
+  }
+  return pairs ? static_cast<double>(kept) / pairs : 0;
+}
+
+struct VideoFormat {
+  const char* extension;
+  const char* codec;
+  int width, height;
+  const char* pix_fmt;
+  const char* sample_aspect;
+};
+
+const VideoFormat kMp4 = {"mp4", "h264", 1600, 1200, "yuv420p", "1:1"};
+const VideoFormat kWebm = {"webm", "vp9", 1600, 1200, "yuv420p", "1:1"};
+const VideoFormat kMkv = {"mkv", "ffv1", 320, 200, "bgr0", "5:6"};
+
+// The stream as ffprobe reads it: codec, size, 4:3, and `frames` frames,
+// frame n at n / 70.0863 s (Matroska and WebM round to the millisecond).
+void ExpectVideoStream(const std::string& path, const VideoFormat& format, int64_t frames) {
+  const VideoProbe probe = ProbeVideo(path);
+  EXPECT_EQ(probe.stream.at("codec_name"), format.codec) << path;
+  EXPECT_EQ(atoi(probe.stream.at("width").c_str()), format.width) << path;
+  EXPECT_EQ(atoi(probe.stream.at("height").c_str()), format.height) << path;
+  EXPECT_EQ(probe.stream.at("pix_fmt"), format.pix_fmt) << path;
+  EXPECT_EQ(probe.stream.at("sample_aspect_ratio"), format.sample_aspect) << path;
+  EXPECT_EQ(probe.stream.at("display_aspect_ratio"), "4:3") << path;
+  ASSERT_EQ(static_cast<int64_t>(probe.times_s.size()), frames) << path;
+  for (int64_t n = 0; n < frames; ++n) {
+    ASSERT_NEAR(probe.times_s[n], static_cast<double>(n) / pc::kRefreshHz, 0.0005) << path << ", frame " << n;
+  }
+  EXPECT_NEAR(probe.duration_s, static_cast<double>(frames) / pc::kRefreshHz, 0.001) << path;
 }
 
 // Refused before anything is shown: one line naming the fault, status 64,
@@ -148,9 +216,9 @@ TEST_F(Recording, RefusesBadTargetsBeforeTheDemoStarts) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {Path("demo.png"), "must end in .webp or .gif"},
-      {Path("demo"), "must end in .webp or .gif"},
-      {Path("demo.webp.txt"), "must end in .webp or .gif"},
+      {Path("demo.png"), "must end in .webp, .gif, .mp4, .webm or .mkv"},
+      {Path("demo"), "must end in .webp, .gif, .mp4, .webm or .mkv"},
+      {Path("demo.webp.txt"), "must end in .webp, .gif, .mp4, .webm or .mkv"},
       {"500-400:" + Path("demo.gif"), "the last comes before the first"},
   };
   if (!BuiltFormats().empty()) {
@@ -165,6 +233,11 @@ TEST_F(Recording, RefusesBadTargetsBeforeTheDemoStarts) {
 #ifndef PALETTE_DEMO_HAVE_GIF
   cases.push_back({Path("demo.gif"), "not built into this program"});
 #endif
+#ifndef PALETTE_DEMO_HAVE_FFMPEG
+  for (const char* name : {"demo.mp4", "demo.webm", "demo.mkv"}) {
+    cases.push_back({Path(name), "not built into this program"});
+  }
+#endif
   for (const Case& c : cases) {
     const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript, "--record=" + c.target});
     EXPECT_EQ(run.status, 64) << c.target;
@@ -176,62 +249,156 @@ TEST_F(Recording, RefusesBadTargetsBeforeTheDemoStarts) {
 }
 
 // A full disk, as a file size limit: the program ends with a message and
-// status 74, and nothing is left that looks like a recording.
+// status 74, and nothing is left that looks like a recording. The disk fills
+// early in the run, or with the last bytes, as the file is completed (the
+// .mp4's index is moved to the front then).
 TEST_F(Recording, WriteFailureLeavesNoFile) {
   if (BuiltFormats().empty()) GTEST_SKIP() << "no recording format is built in";
   for (const std::string& format : BuiltFormats()) {
     const std::string target = Path("demo." + format);
-    RunOptions options;
-    options.file_size_limit_bytes = 200000;
-    const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript, "--record=" + target}, options);
-    EXPECT_EQ(run.status, 74) << format;
-    EXPECT_NE(run.err.find("cannot write " + target), std::string::npos) << run.err;
-    EXPECT_FALSE(Exists(target)) << format;
-    EXPECT_FALSE(Exists(target + ".part")) << format;
+    const std::string record = "--record=0-20:" + target;
+    ASSERT_EQ(RunProgram({"--speed=max", "--display=none", kScript, record}).status, 13) << format;
+    const long whole_bytes = static_cast<long>(ReadFile(target).size());
+    unlink(target.c_str());
+    for (const long limit : {200000L, whole_bytes - 1}) {
+      const std::string range = limit == 200000 ? "--record=" + target : record;
+      RunOptions options;
+      options.file_size_limit_bytes = limit;
+      const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript, range}, options);
+      EXPECT_EQ(run.status, 74) << format << ", " << limit << " bytes";
+      EXPECT_NE(run.err.find("cannot write " + target), std::string::npos) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_FALSE(Exists(target)) << format;
+      EXPECT_FALSE(Exists(target + ".part")) << format;
+    }
   }
 }
 
 // Ending inside the graphics part completes the file with the frames that
 // ended: the keys running out at the wait after the fade-in (the clock stands
 // in frame 465), and the break key found at frame 400 while the colours cycle.
-TEST_F(Recording, EarlyEndKeepsWhatWasShown) {
-  if (BuiltFormats().empty()) GTEST_SKIP() << "no recording format is built in";
+class EarlyEnd : public Recording, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(EarlyEnd, KeepsWhatWasShown) {
+  const std::string format = GetParam();
   struct Case {
     const char* script;
     int status;
     int64_t end_frame;  // the first frame that never ended
   };
   const Case cases[] = {{"--keys=a,b@400", 66, 465}, {"--keys=a,ctrl-c@400", 130, 400}};
-  for (const std::string& format : BuiltFormats()) {
-    for (const Case& c : cases) {
-      const std::string target = Path("early." + format);
-      const std::string last = Path("last.png");
-      const ProgramRun run = RunProgram({"--speed=max", "--display=none", c.script, "--record=" + target,
-                                  "--snapshot=" + std::to_string(c.end_frame - 1) + ":" + last});
-      EXPECT_EQ(run.status, c.status) << c.script << ": " << run.err;
-      ASSERT_TRUE(Exists(target)) << c.script;
-      EXPECT_FALSE(Exists(target + ".part"));
-      std::vector<Frame> frames;
-      int64_t end_ms = FrameStartMs(c.end_frame);
-      if (format == "gif") {
-#ifdef PALETTE_DEMO_HAVE_GIF
-        std::vector<int> delays_cs;
-        frames = DecodeGif(target, &delays_cs);
-        end_ms = (end_ms + 19) / 20 * 20;
-#endif
+  for (const Case& c : cases) {
+    const std::string target = Path("early." + format);
+    const std::string last = Path("last.png");
+    const ProgramRun run = RunProgram({"--speed=max", "--display=none", c.script, "--record=" + target,
+                                       "--snapshot=" + std::to_string(c.end_frame - 1) + ":" + last});
+    EXPECT_EQ(run.status, c.status) << c.script << ": " << run.err;
+    ASSERT_TRUE(Exists(target)) << c.script;
+    EXPECT_FALSE(Exists(target + ".part"));
+    if (IsVideo(format)) {
+      if (!HaveFfmpegTools()) continue;
+      const VideoFormat& video = format == "mp4" ? kMp4 : format == "webm" ? kWebm : kMkv;
+      ExpectVideoStream(target, video, c.end_frame);
+      const std::vector<Picture> decoded =
+          DecodeVideo(target, video.width, video.height, {static_cast<int>(c.end_frame - 1)});
+      ASSERT_EQ(decoded.size(), 1u) << format << " " << c.script;
+      if (format == "mkv") {
+        EXPECT_EQ(decoded[0], Rgb(last)) << c.script;
       } else {
-#ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
-        frames = DecodeWebp(target);
-#else
-        continue;  // no demuxer to read it with
-#endif
+        EXPECT_LT(MeanError(decoded[0], Rgb(last)), 8) << format << " " << c.script;
       }
-      ASSERT_FALSE(frames.empty()) << format << " " << c.script;
-      EXPECT_EQ(frames.back().end_ms, end_ms) << format << " " << c.script;
-      EXPECT_EQ(frames.back().rgb, Rgb(last)) << format << " " << c.script;
       unlink(target.c_str());
+      continue;
     }
+    std::vector<Frame> frames;
+    int64_t end_ms = FrameStartMs(c.end_frame);
+    if (format == "gif") {
+#ifdef PALETTE_DEMO_HAVE_GIF
+      std::vector<int> delays_cs;
+      frames = DecodeGif(target, &delays_cs);
+      end_ms = (end_ms + 19) / 20 * 20;
+#endif
+    } else {
+#ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
+      frames = DecodeWebp(target);
+#else
+      continue;  // no demuxer to read it with
+#endif
+    }
+    ASSERT_FALSE(frames.empty()) << format << " " << c.script;
+    EXPECT_EQ(frames.back().end_ms, end_ms) << format << " " << c.script;
+    EXPECT_EQ(frames.back().rgb, Rgb(last)) << format << " " << c.script;
+    unlink(target.c_str());
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFormat, EarlyEnd, ::testing::ValuesIn(BuiltFormats()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EarlyEnd);
+
+// H.264 and VP9 at 1600x1200 and the VGA's rate, every frame of the
+// demonstration; the decoded pictures close to what was shown: the fan's
+// shades in order (no banding), the noise picture after the fade-in within a
+// few levels. The .mp4 counts in the VGA's own frames exactly, and its index
+// comes before the pictures so that playing can start at once.
+void Recording::CheckLossyVideo(const VideoFormat& format) {
+  const std::string name = std::string("demo.") + format.extension;
+  const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript, "--record=" + Path(name),
+                                     "--snapshot=350:" + Path("fan.png"), "--snapshot=500:" + Path("noise.png")},
+                                    "", 100);
+  ASSERT_EQ(run.status, 13) << run.err;
+  const std::string path = Path(name);
+  EXPECT_FALSE(Exists(path + ".part"));
+  ExpectVideoStream(path, format, kGraphicsFrames);
+  const VideoProbe probe = ProbeVideo(path);
+  EXPECT_EQ(probe.stream.at("color_space"), "smpte170m");
+  if (std::string(format.extension) == "mp4") {
+    EXPECT_EQ(probe.stream.at("time_base"), "1/125875");
+    for (size_t n = 0; n < probe.pts.size(); ++n) ASSERT_EQ(probe.pts[n], static_cast<int64_t>(n) * 1796) << n;
+    const std::string bytes = ReadFile(path);
+    EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+  }
+
+  const std::vector<Picture> decoded = DecodeVideo(path, format.width, format.height, {350, 500});
+  ASSERT_EQ(decoded.size(), 2u);
+  const Picture fan = Rgb(Path("fan.png"));
+  const Picture noise = Rgb(Path("noise.png"));
+  EXPECT_GT(ShadeOrderKept(decoded[0], fan), 0.95);
+  EXPECT_LT(MeanError(decoded[0], fan), 2.5);
+  EXPECT_LT(MeanError(decoded[1], noise), 7);
+}
+
+TEST_F(Recording, Mp4IsH264AtTheVgaRate) {
+#ifndef PALETTE_DEMO_HAVE_FFMPEG
+  GTEST_SKIP() << "video recording is not built in";
+#else
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffprobe and ffmpeg (Debian: ffmpeg) are not installed";
+  CheckLossyVideo(kMp4);
+#endif
+}
+
+TEST_F(Recording, WebmIsVp9AtTheVgaRate) {
+#ifndef PALETTE_DEMO_HAVE_FFMPEG
+  GTEST_SKIP() << "video recording is not built in";
+#else
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffprobe and ffmpeg (Debian: ffmpeg) are not installed";
+  CheckLossyVideo(kWebm);
+#endif
+}
+
+// FFV1 at 320x200 shown at 4:3: every decoded frame is the snapshot of the
+// same frame, colour for colour.
+TEST_F(Recording, MkvGivesBackEveryFrameExactly) {
+#ifndef PALETTE_DEMO_HAVE_FFMPEG
+  GTEST_SKIP() << "video recording is not built in";
+#else
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffprobe and ffmpeg (Debian: ffmpeg) are not installed";
+  const std::vector<Picture> shown = RecordWithSnapshots("demo.mkv", kScript, kGraphicsFrames, 13);
+  ExpectVideoStream(Path("demo.mkv"), kMkv, kGraphicsFrames);
+  const std::vector<Picture> decoded = DecodeVideo(Path("demo.mkv"), 320, 200);
+  ASSERT_EQ(decoded.size(), shown.size());
+  for (size_t n = 0; n < shown.size(); ++n) ASSERT_EQ(decoded[n], shown[n]) << "frame " << n;
+#endif
 }
 
 // A frame range records just those frames, timed from the first of them,

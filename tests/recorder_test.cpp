@@ -12,6 +12,7 @@
 #include "platform/pc/clock.h"
 #include "tests/support/animation.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 using namespace test_support;
 
@@ -62,6 +63,48 @@ TEST(RecordingRealTime, PauseLengthensTheFrameShown) {
   const int64_t paused_ms = frames.back().end_ms - FrameStartMs(8);
   EXPECT_GE(paused_ms, 299);
   EXPECT_LT(paused_ms, 5000);
+#endif
+}
+
+// In a video every frame is a picture at its frame's time; a pause moves the
+// frames after it by whole frames, so the frame shown lasts longer.
+TEST(RecordingRealTime, PauseLeavesAGapOfWholeFramesInAVideo) {
+#ifndef PALETTE_DEMO_HAVE_FFMPEG
+  GTEST_SKIP() << "video recording is not built in";
+#else
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe (Debian: ffmpeg) is not installed";
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string target = folder.Path("pause.mkv");
+  std::string error;
+  pc::AdapterReset();
+  ASSERT_TRUE(host::RecorderOpen(target, 0, -1, error)) << error;
+  pc::ClockStart(pc::Pace::kRealTime);
+  pc::g_adapter.mode = 0x13;
+  pc::ClockWaitUntil(pc::ClockRetraceStart(3) + 1000);
+  pc::ClockPause();
+  usleep(300 * 1000);
+  pc::ClockResume();
+  pc::ClockWaitUntil(pc::ClockRetraceStart(8));
+  host::RecorderClose();
+  pc::ClockClearFrameEndHooks();
+
+  // Frames 0 to 7, one frame apart but for one gap (after frame 3, or a
+  // frame or two later on a stalled host) of the paused time: 300 ms is 21
+  // frames.
+  const VideoProbe probe = ProbeVideo(target);
+  ASSERT_EQ(probe.times_s.size(), 8u);
+  int gaps = 0;
+  for (size_t n = 1; n < probe.times_s.size(); ++n) {
+    const int64_t step = llround((probe.times_s[n] - probe.times_s[n - 1]) * pc::kRefreshHz);
+    if (step == 1) continue;
+    ++gaps;
+    EXPECT_GE(n, 4u);
+    EXPECT_GE(step - 1, 21);
+    EXPECT_LT(step - 1, 350);
+  }
+  EXPECT_EQ(gaps, 1);
+  EXPECT_NEAR(probe.duration_s, probe.times_s.back() + 1 / pc::kRefreshHz, 0.001);
 #endif
 }
 
