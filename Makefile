@@ -6,8 +6,10 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 ENSURE := sh scripts/ensure-packages.sh
 
 BUILD_PACKAGES := cmake g++ make pkg-config libpng-dev libgtest-dev
-OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev
-TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps
+OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev libavformat-dev libavcodec-dev libavutil-dev
+TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium
+# Drives chromium in the video playback test; it downloads no browser.
+NODE_MODULES := playwright-core@1.66.1
 FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_SECONDS ?= 60
 # The DOS build needs only the host's compiler and binutils.
@@ -24,6 +26,7 @@ deps:
 
 test-deps: deps
 	@$(ENSURE) --optional $(TEST_PACKAGES)
+	@sh scripts/ensure-node-modules.sh $(BUILD)/node $(NODE_MODULES)
 
 # The configure step prints what the build has in it, and why a part is out;
 # cmake's own progress lines are left out unless it fails.
