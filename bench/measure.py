@@ -1,6 +1,7 @@
 """Runs a command repeatedly or once and reports wall time and CPU share.
 
-    measure.py repeat N -- COMMAND...   median, min and max wall time of N runs
+    measure.py repeat N -- COMMAND...   median, min and max wall time of N runs,
+                                        with the median CPU time and peak memory
     measure.py cpu -- COMMAND...        user + sys over wall time of one run
 """
 import os
@@ -16,7 +17,7 @@ def run_once(command):
                                stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
     wall = time.monotonic() - start
-    return wall, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
+    return wall, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status), usage.ru_maxrss
 
 
 def main():
@@ -24,13 +25,16 @@ def main():
     if mode == "repeat":
         count = int(sys.argv[2])
         command = sys.argv[4:]
-        walls = [run_once(command)[0] for _ in range(count)]
+        runs = [run_once(command) for _ in range(count)]
+        walls = [run[0] for run in runs]
         print(f"wall ms: median {statistics.median(walls) * 1000:.2f}, "
-              f"min {min(walls) * 1000:.2f}, max {max(walls) * 1000:.2f} over {count} runs")
+              f"min {min(walls) * 1000:.2f}, max {max(walls) * 1000:.2f} over {count} runs; "
+              f"CPU median {statistics.median(run[1] for run in runs) * 1000:.0f} ms, "
+              f"peak memory median {statistics.median(run[3] for run in runs) / 1024:.0f} MiB")
         print(f"median_ms={statistics.median(walls) * 1000:.3f}")
     elif mode == "cpu":
         command = sys.argv[3:]
-        wall, cpu, status = run_once(command)
+        wall, cpu, status, _ = run_once(command)
         print(f"wall {wall:.2f} s, cpu {cpu * 1000:.1f} ms, share {100 * cpu / wall:.3f}% of one core "
               f"(status {status})")
 

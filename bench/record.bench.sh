@@ -1,6 +1,7 @@
 #!/bin/sh
 # Recording: the whole demonstration at maximum speed written to each format,
-# its time against the same run without recording, and the file sizes.
+# its time against the same run without recording, and the file sizes. Aims
+# for the videos: under 3 s each, the .mp4 under 8 MB.
 set -eu
 program=${1:-build}/palette-demo
 keys="--keys=a,b@400,c@600,d@700,enter@800"
@@ -10,7 +11,7 @@ trap 'rm -rf "$folder"' EXIT
 echo "whole demo, --speed=max --display=none, keys at frames 0, 400, 600, 700, 800 (701 graphics frames):"
 plain=$(python3 bench/measure.py repeat 7 -- "$program" --speed=max --display=none "$keys" | sed -n 's/^median_ms=//p')
 echo "  no recording: median $plain ms"
-for format in webp gif; do
+for format in webp gif mp4 webm mkv; do
   status=0
   "$program" --speed=max --display=none "$keys" --record="$folder/demo.$format" >/dev/null 2>&1 || status=$?
   if [ "$status" = 64 ]; then
@@ -23,6 +24,18 @@ for format in webp gif; do
   size=$(wc -c <"$folder/demo.$format")
   echo "  .$format: $(echo "$out" | grep -v '^median_ms=')"
   python3 -c "print(f'    {$size / 1e6:.2f} MB, {float(\"$median\") / float(\"$plain\"):.0f}x the run without recording')"
+  case $format in
+    mp4 | webm | mkv)
+      echo "    $(ffprobe -v error -count_frames -select_streams v:0 -of csv=p=0 \
+        -show_entries stream=codec_name,width,height,nb_read_frames:format=duration "$folder/demo.$format" 2>/dev/null |
+        tr '\n' ' ')"
+      # The encoders' own threads and several encoders at once: the same on four cores.
+      if command -v taskset >/dev/null 2>&1; then
+        echo "    on cores 0-3: $(taskset -c 0-3 python3 bench/measure.py repeat 3 -- "$program" --speed=max \
+          --display=none "$keys" --record="$folder/demo.$format" | grep -v '^median_ms=')"
+      fi
+      ;;
+  esac
 done
 
 echo "the README's picture, frames 0-289 to .webp:"

@@ -22,6 +22,7 @@
 // short. libx264 uses every core itself and encodes the whole recording.
 // Packets go to the file in order as soon as the start of the frame after
 // theirs is known, which gives their duration.
+#include <dlfcn.h>
 #include <errno.h>
 #include <math.h>
 #include <sched.h>
@@ -121,9 +122,85 @@ struct VideoState {
 
 VideoState* g_video = nullptr;  // on the heap: the workers must not meet static destructors
 
+// FFmpeg's libraries are loaded when a video is first recorded, not at
+// start-up: linked, they and the hundred libraries of their codecs cost every
+// run of the program 55 ms. These are the functions used.
+#define PALETTE_DEMO_AV_FUNCTIONS(X) \
+  X(av_dict_set) \
+  X(av_dict_free) \
+  X(av_strerror) \
+  X(av_strdup) \
+  X(av_malloc) \
+  X(av_log_set_level) \
+  X(av_freep) \
+  X(av_free) \
+  X(av_frame_make_writable) \
+  X(av_frame_get_buffer) \
+  X(av_frame_free) \
+  X(av_frame_alloc) \
+  X(avutil_version) \
+  X(av_packet_free) \
+  X(av_packet_clone) \
+  X(av_packet_alloc) \
+  X(avcodec_send_frame) \
+  X(avcodec_receive_packet) \
+  X(avcodec_parameters_from_context) \
+  X(avcodec_open2) \
+  X(avcodec_free_context) \
+  X(avcodec_find_encoder_by_name) \
+  X(avcodec_alloc_context3) \
+  X(av_packet_unref) \
+  X(av_packet_rescale_ts) \
+  X(av_packet_move_ref) \
+  X(avcodec_version) \
+  X(avio_flush) \
+  X(avio_context_free) \
+  X(avio_alloc_context) \
+  X(avformat_write_header) \
+  X(avformat_new_stream) \
+  X(avformat_free_context) \
+  X(avformat_alloc_output_context2) \
+  X(av_write_trailer) \
+  X(av_write_frame)
+
+struct AvLibrary {
+#define PALETTE_DEMO_AV_POINTER(name) decltype(&::name) name = nullptr;
+  PALETTE_DEMO_AV_FUNCTIONS(PALETTE_DEMO_AV_POINTER)
+#undef PALETTE_DEMO_AV_POINTER
+};
+
+AvLibrary g_av;
+
+// Loads libavformat of the version the headers describe, and with it the
+// libavcodec and libavutil it was built with; false with `error` set.
+bool LoadAv(std::string& error) {
+  if (g_av.av_write_frame) return true;
+  const char* const name = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+  void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    error = std::string("cannot load FFmpeg's ") + name + " (Debian: libavformat" AV_STRINGIFY(
+                LIBAVFORMAT_VERSION_MAJOR) ")";
+    return false;
+  }
+  AvLibrary loaded;
+  bool found = true;
+#define PALETTE_DEMO_AV_LOOK_UP(symbol) \
+  found = found && (loaded.symbol = reinterpret_cast<decltype(&::symbol)>(dlsym(library, #symbol)));
+  PALETTE_DEMO_AV_FUNCTIONS(PALETTE_DEMO_AV_LOOK_UP)
+#undef PALETTE_DEMO_AV_LOOK_UP
+  if (!found || loaded.avcodec_version() >> 16 != LIBAVCODEC_VERSION_MAJOR ||
+      loaded.avutil_version() >> 16 != LIBAVUTIL_VERSION_MAJOR) {
+    dlclose(library);
+    error = std::string(name) + " is not the FFmpeg this program was built with";
+    return false;
+  }
+  g_av = loaded;
+  return true;
+}
+
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  g_av.av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -234,10 +311,10 @@ bool WriteReady(VideoState& state, std::string& error) {
       packet->duration = next->second - packet->pts;
       state.next_pts.erase(next);
       segment.packets.pop_front();
-      av_packet_rescale_ts(packet, kFramePeriod, state.stream->time_base);
+      g_av.av_packet_rescale_ts(packet, kFramePeriod, state.stream->time_base);
       packet->stream_index = state.stream->index;
-      const int result = av_write_frame(state.format, packet);
-      av_packet_free(&packet);
+      const int result = g_av.av_write_frame(state.format, packet);
+      g_av.av_packet_free(&packet);
       if (result < 0) {
         error = AvError(result);
         return false;
@@ -251,24 +328,24 @@ bool WriteReady(VideoState& state, std::string& error) {
 }
 
 void CloseEncoder(Encoder& encoder) {
-  av_packet_free(&encoder.packet);
-  av_packet_free(&encoder.last_packet);
-  av_frame_free(&encoder.frame);
-  avcodec_free_context(&encoder.codec);
+  g_av.av_packet_free(&encoder.packet);
+  g_av.av_packet_free(&encoder.last_packet);
+  g_av.av_frame_free(&encoder.frame);
+  g_av.avcodec_free_context(&encoder.codec);
   encoder.have_picture = false;
 }
 
 // Sets up an encoder for `kind`; false with `error` set.
 bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encoder, std::string& error) {
   const char* name = kind == Kind::kMp4 ? "libx264" : kind == Kind::kWebm ? "libvpx-vp9" : "ffv1";
-  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  const AVCodec* codec = g_av.avcodec_find_encoder_by_name(name);
   if (!codec) {
     error = std::string("this FFmpeg has no ") + name + " encoder";
     return false;
   }
-  encoder.codec = avcodec_alloc_context3(codec);
-  encoder.frame = av_frame_alloc();
-  encoder.packet = av_packet_alloc();
+  encoder.codec = g_av.avcodec_alloc_context3(codec);
+  encoder.frame = g_av.av_frame_alloc();
+  encoder.packet = g_av.av_packet_alloc();
   if (!encoder.codec || !encoder.frame || !encoder.packet) {
     CloseEncoder(encoder);
     error = "out of memory";
@@ -290,10 +367,10 @@ bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encod
     c->color_trc = AVCOL_TRC_IEC61966_2_1;
     c->gop_size = 1;
     c->level = 3;  // FFV1 version 3: a checksum in every slice
-    av_dict_set(&options, "slicecrc", "1", 0);
+    g_av.av_dict_set(&options, "slicecrc", "1", 0);
     // The range coder: a tenth smaller than Golomb-Rice codes here, at half
     // the speed. The large context model buys 2% for 15% more time.
-    av_dict_set(&options, "coder", "range_def", 0);
+    g_av.av_dict_set(&options, "coder", "range_def", 0);
   } else {
     c->width = kVideoWidth;
     c->height = kVideoHeight;
@@ -310,26 +387,26 @@ bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encod
       // quickest motion search (diamond, whole-pixel refinement) costs
       // nothing: it halves the time at 3% more size. Three B-frames always,
       // rather than a choice, are smaller here and quicker.
-      av_dict_set(&options, "preset", "veryfast", 0);
-      av_dict_set(&options, "crf", "18", 0);
-      av_dict_set(&options, "x264-params", "me=dia:subme=1:b-adapt=0", 0);
+      g_av.av_dict_set(&options, "preset", "veryfast", 0);
+      g_av.av_dict_set(&options, "crf", "18", 0);
+      g_av.av_dict_set(&options, "x264-params", "me=dia:subme=1:b-adapt=0", 0);
     } else {
       // Constant quality 30 of 63 at libvpx's quickest real-time speed: the
       // shades keep their order in 97% of the fan's pixels with no flat
       // patches; CRF 20 is half again as large for one point more.
       c->bit_rate = 0;
       c->gop_size = static_cast<int>(plan.segment_frames);
-      av_dict_set(&options, "deadline", "realtime", 0);
-      av_dict_set(&options, "cpu-used", "8", 0);
-      av_dict_set(&options, "row-mt", "1", 0);
-      av_dict_set(&options, "tile-columns", "2", 0);  // four tiles: the most 1600 pixels allow
-      av_dict_set(&options, "lag-in-frames", "0", 0);
-      av_dict_set(&options, "crf", "30", 0);
+      g_av.av_dict_set(&options, "deadline", "realtime", 0);
+      g_av.av_dict_set(&options, "cpu-used", "8", 0);
+      g_av.av_dict_set(&options, "row-mt", "1", 0);
+      g_av.av_dict_set(&options, "tile-columns", "2", 0);  // four tiles: the most 1600 pixels allow
+      g_av.av_dict_set(&options, "lag-in-frames", "0", 0);
+      g_av.av_dict_set(&options, "crf", "30", 0);
     }
   }
   if (global_header) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int result = avcodec_open2(c, codec, &options);
-  av_dict_free(&options);
+  int result = g_av.avcodec_open2(c, codec, &options);
+  g_av.av_dict_free(&options);
   if (result < 0) {
     CloseEncoder(encoder);
     error = std::string("cannot start the ") + name + " encoder: " + AvError(result);
@@ -343,7 +420,7 @@ bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encod
   encoder.frame->colorspace = c->colorspace;
   encoder.frame->color_primaries = c->color_primaries;
   encoder.frame->color_trc = c->color_trc;
-  result = av_frame_get_buffer(encoder.frame, 0);
+  result = g_av.av_frame_get_buffer(encoder.frame, 0);
   if (result < 0) {
     CloseEncoder(encoder);
     error = AvError(result);
@@ -354,18 +431,18 @@ bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encod
 
 // Sends `frame` (null: the end) and collects what the encoder gives back.
 bool Encode(Encoder& encoder, AVFrame* frame, std::vector<AVPacket*>& packets, std::string& error) {
-  int result = avcodec_send_frame(encoder.codec, frame);
+  int result = g_av.avcodec_send_frame(encoder.codec, frame);
   while (result >= 0) {
-    result = avcodec_receive_packet(encoder.codec, encoder.packet);
+    result = g_av.avcodec_receive_packet(encoder.codec, encoder.packet);
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
     if (result < 0) break;
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = g_av.av_packet_alloc();
     if (!packet) {
-      av_packet_unref(encoder.packet);
+      g_av.av_packet_unref(encoder.packet);
       error = "out of memory";
       return false;
     }
-    av_packet_move_ref(packet, encoder.packet);
+    g_av.av_packet_move_ref(packet, encoder.packet);
     packets.push_back(packet);
   }
   error = "the encoder failed: " + AvError(result);
@@ -376,7 +453,7 @@ bool EncodeFrame(Kind kind, Encoder& encoder, const QueuedFrame& queued, std::ve
                  std::string& error) {
   if (kind == Kind::kMkv && queued.repeat && encoder.last_packet) {
     // Every FFV1 frame stands alone, so a repeat codes to the same bytes.
-    AVPacket* packet = av_packet_clone(encoder.last_packet);
+    AVPacket* packet = g_av.av_packet_clone(encoder.last_packet);
     if (!packet) {
       error = "out of memory";
       return false;
@@ -386,7 +463,7 @@ bool EncodeFrame(Kind kind, Encoder& encoder, const QueuedFrame& queued, std::ve
     return true;
   }
   // The encoder may still hold the last picture: this copies it if so.
-  const int result = av_frame_make_writable(encoder.frame);
+  const int result = g_av.av_frame_make_writable(encoder.frame);
   if (result < 0) {
     error = AvError(result);
     return false;
@@ -403,8 +480,8 @@ bool EncodeFrame(Kind kind, Encoder& encoder, const QueuedFrame& queued, std::ve
   const size_t before = packets.size();
   if (!Encode(encoder, encoder.frame, packets, error)) return false;
   if (kind == Kind::kMkv && packets.size() == before + 1) {
-    av_packet_free(&encoder.last_packet);
-    encoder.last_packet = av_packet_clone(packets.back());
+    g_av.av_packet_free(&encoder.last_packet);
+    encoder.last_packet = g_av.av_packet_clone(packets.back());
   }
   return true;
 }
@@ -467,15 +544,15 @@ void Abandon() {
   state.changed.notify_all();
   for (std::thread& worker : state.workers) worker.join();
   for (Segment& segment : state.segments) {
-    for (AVPacket* packet : segment.packets) av_packet_free(&packet);
+    for (AVPacket* packet : segment.packets) g_av.av_packet_free(&packet);
   }
   CloseEncoder(state.first_encoder);
   if (state.format) {
     if (state.format->pb) {
-      av_freep(&state.format->pb->buffer);
-      avio_context_free(&state.format->pb);
+      g_av.av_freep(&state.format->pb->buffer);
+      g_av.avio_context_free(&state.format->pb);
     }
-    avformat_free_context(state.format);
+    g_av.avformat_free_context(state.format);
   }
   delete g_video;
   g_video = nullptr;
@@ -499,15 +576,16 @@ Plan PlanFor(Kind kind) {
 
 bool Begin(Kind kind, FILE* file, const std::string& path, std::string& error) {
   Abandon();
+  if (!LoadAv(error)) return false;
   g_video = new VideoState;
   VideoState& state = *g_video;
   state.kind = kind;
   state.plan = PlanFor(kind);
   state.fd = fileno(file);
-  av_log_set_level(AV_LOG_QUIET);  // failures are reported as one line of our own
+  g_av.av_log_set_level(AV_LOG_QUIET);  // failures are reported as one line of our own
 
   const char* muxer = kind == Kind::kMp4 ? "mp4" : kind == Kind::kWebm ? "webm" : "matroska";
-  int result = avformat_alloc_output_context2(&state.format, nullptr, muxer, nullptr);
+  int result = g_av.avformat_alloc_output_context2(&state.format, nullptr, muxer, nullptr);
   if (result < 0 || !state.format) {
     error = std::string("this FFmpeg has no ") + muxer + " writer";
     Abandon();
@@ -515,13 +593,13 @@ bool Begin(Kind kind, FILE* file, const std::string& path, std::string& error) {
   }
   // MP4's second pass, which moves the index to the front, reads the file
   // back by this name.
-  state.format->url = av_strdup(("file:" + path).c_str());
-  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  state.format->url = g_av.av_strdup(("file:" + path).c_str());
+  uint8_t* buffer = static_cast<uint8_t*>(g_av.av_malloc(kIoBufferBytes));
   if (buffer) {
-    state.format->pb = avio_alloc_context(buffer, kIoBufferBytes, 1, &state.fd, nullptr, WritePacket, Seek);
+    state.format->pb = g_av.avio_alloc_context(buffer, kIoBufferBytes, 1, &state.fd, nullptr, WritePacket, Seek);
   }
   if (!state.format->url || !state.format->pb) {
-    if (!state.format->pb) av_free(buffer);
+    if (!state.format->pb) g_av.av_free(buffer);
     error = "out of memory";
     Abandon();
     return false;
@@ -530,22 +608,22 @@ bool Begin(Kind kind, FILE* file, const std::string& path, std::string& error) {
     Abandon();
     return false;
   }
-  state.stream = avformat_new_stream(state.format, nullptr);
+  state.stream = g_av.avformat_new_stream(state.format, nullptr);
   if (!state.stream) {
     error = "out of memory";
     Abandon();
     return false;
   }
-  avcodec_parameters_from_context(state.stream->codecpar, state.first_encoder.codec);
+  g_av.avcodec_parameters_from_context(state.stream->codecpar, state.first_encoder.codec);
   state.stream->time_base = kFramePeriod;
   state.stream->avg_frame_rate = kFrameRate;
   state.stream->r_frame_rate = kFrameRate;
   state.stream->sample_aspect_ratio = state.first_encoder.codec->sample_aspect_ratio;
 
   AVDictionary* options = nullptr;
-  if (kind == Kind::kMp4) av_dict_set(&options, "movflags", "+faststart", 0);
-  result = avformat_write_header(state.format, &options);
-  av_dict_free(&options);
+  if (kind == Kind::kMp4) g_av.av_dict_set(&options, "movflags", "+faststart", 0);
+  result = g_av.avformat_write_header(state.format, &options);
+  g_av.av_dict_free(&options);
   if (result < 0) {
     error = AvError(result);
     Abandon();
@@ -610,9 +688,9 @@ bool Finish(FrameStart end, std::string& error) {
     return false;
   }
   lock.unlock();
-  int result = av_write_trailer(state.format);
+  int result = g_av.av_write_trailer(state.format);
   if (result >= 0) {
-    avio_flush(state.format->pb);
+    g_av.avio_flush(state.format->pb);
     result = state.format->pb->error;
   }
   if (result < 0) {

@@ -162,7 +162,7 @@ std::string UsageText() {
          "                         or #N\n"
          "  --snapshot=FRAME:FILE.png  save frame FRAME as an indexed PNG (repeatable)\n"
          "  --record=[FIRST-LAST:]FILE  record the graphics part, or its frames FIRST\n"
-         "                         to LAST, as FILE.webp or FILE.gif\n"
+         "                         to LAST, as FILE.webp, .gif, .mp4, .webm or .mkv\n"
          "  --help                 show this help and exit\n"
          "  --version              show the version and exit\n"
          "\n"
