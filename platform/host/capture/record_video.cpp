@@ -32,7 +32,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 }
 
 #include <condition_variable>
@@ -94,7 +93,7 @@ struct Encoder {
   AVCodecContext* codec = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
-  bool have_picture = false;  // whether `frame` holds a converted picture
+  bool have_picture = false;        // whether `frame` holds a converted picture
   AVPacket* last_packet = nullptr;  // FFV1: the last picture, coded
 };
 
@@ -108,10 +107,10 @@ struct VideoState {
 
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<Segment> segments;  // from the first not yet written; references stay put
-  int64_t first_segment = 0;     // the number of segments.front()
-  int64_t next_to_take = 0;      // the first segment no encoder has taken
-  size_t queued = 0;             // frames waiting in all segments
+  std::deque<Segment> segments;         // from the first not yet written; references stay put
+  int64_t first_segment = 0;            // the number of segments.front()
+  int64_t next_to_take = 0;             // the first segment no encoder has taken
+  size_t queued = 0;                    // frames waiting in all segments
   std::map<int64_t, int64_t> next_pts;  // frame start -> the next frame's start
   int64_t last_pts = -1;
   std::shared_ptr<const Picture> last_picture;
@@ -126,41 +125,41 @@ VideoState* g_video = nullptr;  // on the heap: the workers must not meet static
 // start-up: linked, they and the hundred libraries of their codecs cost every
 // run of the program 55 ms. These are the functions used.
 #define PALETTE_DEMO_AV_FUNCTIONS(X) \
-  X(av_dict_set) \
-  X(av_dict_free) \
-  X(av_strerror) \
-  X(av_strdup) \
-  X(av_malloc) \
-  X(av_log_set_level) \
-  X(av_freep) \
-  X(av_free) \
-  X(av_frame_make_writable) \
-  X(av_frame_get_buffer) \
-  X(av_frame_free) \
-  X(av_frame_alloc) \
-  X(avutil_version) \
-  X(av_packet_free) \
-  X(av_packet_clone) \
-  X(av_packet_alloc) \
-  X(avcodec_send_frame) \
-  X(avcodec_receive_packet) \
+  X(av_dict_set)                     \
+  X(av_dict_free)                    \
+  X(av_strerror)                     \
+  X(av_strdup)                       \
+  X(av_malloc)                       \
+  X(av_log_set_level)                \
+  X(av_freep)                        \
+  X(av_free)                         \
+  X(av_frame_make_writable)          \
+  X(av_frame_get_buffer)             \
+  X(av_frame_free)                   \
+  X(av_frame_alloc)                  \
+  X(avutil_version)                  \
+  X(av_packet_free)                  \
+  X(av_packet_clone)                 \
+  X(av_packet_alloc)                 \
+  X(avcodec_send_frame)              \
+  X(avcodec_receive_packet)          \
   X(avcodec_parameters_from_context) \
-  X(avcodec_open2) \
-  X(avcodec_free_context) \
-  X(avcodec_find_encoder_by_name) \
-  X(avcodec_alloc_context3) \
-  X(av_packet_unref) \
-  X(av_packet_rescale_ts) \
-  X(av_packet_move_ref) \
-  X(avcodec_version) \
-  X(avio_flush) \
-  X(avio_context_free) \
-  X(avio_alloc_context) \
-  X(avformat_write_header) \
-  X(avformat_new_stream) \
-  X(avformat_free_context) \
-  X(avformat_alloc_output_context2) \
-  X(av_write_trailer) \
+  X(avcodec_open2)                   \
+  X(avcodec_free_context)            \
+  X(avcodec_find_encoder_by_name)    \
+  X(avcodec_alloc_context3)          \
+  X(av_packet_unref)                 \
+  X(av_packet_rescale_ts)            \
+  X(av_packet_move_ref)              \
+  X(avcodec_version)                 \
+  X(avio_flush)                      \
+  X(avio_context_free)               \
+  X(avio_alloc_context)              \
+  X(avformat_write_header)           \
+  X(avformat_new_stream)             \
+  X(avformat_free_context)           \
+  X(avformat_alloc_output_context2)  \
+  X(av_write_trailer)                \
   X(av_write_frame)
 
 struct AvLibrary {
@@ -178,8 +177,8 @@ bool LoadAv(std::string& error) {
   const char* const name = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
   void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    error = std::string("cannot load FFmpeg's ") + name + " (Debian: libavformat" AV_STRINGIFY(
-                LIBAVFORMAT_VERSION_MAJOR) ")";
+    error = std::string("cannot load FFmpeg's ") + name +
+            " (Debian: libavformat" AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR) ")";
     return false;
   }
   AvLibrary loaded;
@@ -290,7 +289,8 @@ void ConvertRgb(const Picture& picture, AVFrame* frame) {
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
     colours[i] = static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][0])) << 16 |
-                 static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][1])) << 8 | pc::ExpandIntensity(picture.dac[i][2]);
+                 static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][1])) << 8 |
+                 pc::ExpandIntensity(picture.dac[i][2]);
   }
   for (int y = 0; y < pc::kScreenHeight; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0]);
@@ -502,8 +502,8 @@ void Work() {
     if (number == 0) std::swap(encoder, state.first_encoder);
     lock.unlock();
     std::string error;
-    bool ok = encoder.codec || OpenEncoder(state.kind, state.plan, state.format->oformat->flags & AVFMT_GLOBALHEADER,
-                                           encoder, error);
+    bool ok = encoder.codec ||
+              OpenEncoder(state.kind, state.plan, state.format->oformat->flags & AVFMT_GLOBALHEADER, encoder, error);
     lock.lock();
     while (ok) {
       state.changed.wait(lock, [&] { return Stopped(state) || !segment.frames.empty() || segment.closed; });
@@ -561,15 +561,13 @@ void Abandon() {
 Plan PlanFor(Kind kind) {
   const int cores = CoreCount(16);
   switch (kind) {
-    case Kind::kMp4:
-      return {1, INT64_MAX, 0};
+    case Kind::kMp4: return {1, INT64_MAX, 0};
     case Kind::kWebm: {
       const int encoders = cores >= 12 ? 4 : cores >= 6 ? 2 : 1;
       const int threads = cores / encoders;
       return {encoders, 128, threads < 2 ? 2 : threads > 8 ? 8 : threads};
     }
-    case Kind::kMkv:
-      return {cores < 8 ? cores : 8, 16, 1};
+    case Kind::kMkv: return {cores < 8 ? cores : 8, 16, 1};
   }
   return {1, INT64_MAX, 0};
 }
@@ -701,7 +699,9 @@ bool Finish(FrameStart end, std::string& error) {
 }
 
 bool BeginMp4(FILE* file, const std::string& path, std::string& error) { return Begin(Kind::kMp4, file, path, error); }
-bool BeginWebm(FILE* file, const std::string& path, std::string& error) { return Begin(Kind::kWebm, file, path, error); }
+bool BeginWebm(FILE* file, const std::string& path, std::string& error) {
+  return Begin(Kind::kWebm, file, path, error);
+}
 bool BeginMkv(FILE* file, const std::string& path, std::string& error) { return Begin(Kind::kMkv, file, path, error); }
 
 const RecordFormat kMp4 = {BeginMp4, Add, Finish, Abandon, true};
