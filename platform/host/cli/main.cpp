@@ -12,6 +12,7 @@
 #include "platform/host/capture/timing.h"
 #include "platform/host/cli/options.h"
 #include "platform/host/display/display.h"
+#include "platform/host/display/terminal_display.h"
 #include "platform/host/process/exit.h"
 #include "platform/host/process/stdout.h"
 #include "platform/host/terminal/key_input.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   }
 
   if (TimingStart()) HostAtExit(TimingFinish);
+  TerminalDisplayChooseColours(options.terminal_colours);
   if (!DisplayStart(display, error)) HostExit(kExitUsage, error.c_str());
   HostAtExit(DisplayStop);
   pc::BiosAddModeSetHook(ClearTerminalOnTextMode);

@@ -110,7 +110,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
     } else if (arg == "--version") {
       options.version = true;
     } else if (!has_value && (name == "--display" || name == "--speed" || name == "--keys" ||
-                              name == "--snapshot" || name == "--record")) {
+                              name == "--snapshot" || name == "--record" || name == "--terminal-colours")) {
       error = name + " needs a value: " + name + "=...";
       return false;
     } else if (name == "--display") {
@@ -119,6 +119,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
         return false;
       }
       options.display = value;
+    } else if (name == "--terminal-colours") {
+      if (value != "auto" && value != "palette" && value != "truecolor" && value != "256") {
+        error = "--terminal-colours: '" + pc::Printable(value) + "' is not auto, palette, truecolor or 256";
+        return false;
+      }
+      options.terminal_colours = value;
     } else if (name == "--speed") {
       if (!ParseSpeed(value, options, error)) return false;
     } else if (name == "--keys") {
@@ -163,6 +169,9 @@ std::string UsageText() {
          "  --snapshot=FRAME:FILE.png  save frame FRAME as an indexed PNG (repeatable)\n"
          "  --record=[FIRST-LAST:]FILE  record the graphics part, or its frames FIRST\n"
          "                         to LAST, as FILE.webp, .gif, .mp4, .webm or .mkv\n"
+         "  --terminal-colours=MODE  the terminal display's colours: auto (default),\n"
+         "                         palette (the terminal's own palette is the DAC),\n"
+         "                         truecolor (24-bit) or 256 (the 256-colour cube)\n"
          "  --help                 show this help and exit\n"
          "  --version              show the version and exit\n"
          "\n"

@@ -1,23 +1,30 @@
-// The terminal display: the picture as 24-bit (or 256-colour) half blocks on
-// the terminal's alternate screen while mode 13h is set, the cursor hidden.
-// Text mode, and every way out, bring the main screen and the cursor back.
+// The terminal display: the picture as half blocks on the terminal's
+// alternate screen while mode 13h is set, the cursor hidden. Where the
+// terminal lets a program set its palette and read it back, that palette is
+// the DAC; elsewhere the cells get 24-bit colours or the 256-colour cube's.
+// Text mode, and every way out, bring the main screen, the cursor and the
+// terminal's palette back.
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "platform/pc/adapter.h"
-#include "platform/host/process/stdout.h"
 #include "platform/host/display/display.h"
-#include "platform/pc/keyboard.h"
-#include "platform/host/process/exit.h"
+#include "platform/host/display/terminal_display.h"
 #include "platform/host/display/terminal_painter.h"
+#include "platform/host/process/exit.h"
+#include "platform/host/process/stdout.h"
 #include "platform/host/terminal/key_input.h"
+#include "platform/host/terminal/palette_query.h"
+#include "platform/pc/adapter.h"
 
 namespace host {
 
@@ -26,9 +33,14 @@ namespace {
 const char kEnter[] = "\033[?1049h\033[?25l";    // alternate screen, cursor hidden
 const char kLeave[] = "\033[0m\033[?25h\033[?1049l";  // colours reset, cursor shown, main screen
 constexpr int kIdlePeriodMs = 100;                  // how soon a resize is seen in a key wait
+// How long the terminal may take to answer each round of the palette query:
+// a terminal that never answers costs this once, at start.
+constexpr int kAnswerWaitMs = 300;
 
 struct TerminalState {
   bool shown = false;  // on the alternate screen
+  std::string choice = "auto";  // --terminal-colours
+  bool unanswered = false;  // palette mode chosen, but the terminal did not answer for it
   TerminalColours colours = TerminalColours::kTrueColour;
   TerminalPainter painter;
   std::string out;
@@ -42,6 +54,11 @@ volatile sig_atomic_t g_resized = 0;
 // What the signal handlers look at: on the alternate screen, OPOST off.
 volatile sig_atomic_t g_on_alternate = 0;
 volatile sig_atomic_t g_output_processing_off = 0;
+// Palette mode: what gives the terminal's palette back, made before the
+// palette is first set, and whether it has been set since it was given back.
+char g_restore[8192];
+size_t g_restore_size = 0;
+volatile sig_atomic_t g_palette_taken = 0;
 
 void OnResize(int) { g_resized = 1; }
 
@@ -49,10 +66,10 @@ void OnResize(int) { g_resized = 1; }
 // look at each of its bytes: that is a third of the cost of showing it. It
 // is off while the picture is shown, and back before any text.
 // Async-signal-safe, for the handlers too.
-bool SetModes(const termios& modes) {
+bool SetModes(int fd, int when, const termios& modes) {
   int result;
   do {
-    result = tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes);
+    result = tcsetattr(fd, when, &modes);
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
@@ -62,18 +79,19 @@ void SetOutputProcessing(bool on) {
   if (tcgetattr(STDOUT_FILENO, &modes) != 0) return;
   if (!on && (modes.c_oflag & OPOST)) {
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    g_output_processing_off = SetModes(modes);
+    g_output_processing_off = SetModes(STDOUT_FILENO, TCSADRAIN, modes);
   } else if (on && g_output_processing_off) {
     modes.c_oflag |= OPOST;
-    if (SetModes(modes)) g_output_processing_off = 0;
+    if (SetModes(STDOUT_FILENO, TCSADRAIN, modes)) g_output_processing_off = 0;
   }
 }
 
 void WriteRaw(const char* data, size_t size) { (void)!write(STDOUT_FILENO, data, size); }
 
-// A stop or a fatal signal: the main screen, the cursor and output
-// processing back, from the handler.
+// A stop or a fatal signal: the palette, the main screen, the cursor and
+// output processing back, from the handler.
 void GiveBack() {
+  if (g_palette_taken) WriteRaw(g_restore, g_restore_size);
   if (!g_on_alternate) return;
   WriteRaw(kLeave, sizeof kLeave - 1);
   SetOutputProcessing(true);
@@ -121,14 +139,74 @@ size_t Paint() {
 
 bool Available() { return isatty(STDOUT_FILENO) == 1; }
 
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+// Asks the terminal on standard output whether its palette can be the DAC.
+// Its answers come on its input: where that is the keyboard's, the bytes
+// around them go back to the keyboard; elsewhere (keys from a script or a
+// pipe) the terminal is opened for the answers alone, without echo, and
+// what was typed before them is dropped, since it would be no key anyway.
+PaletteQueryResult AskForPalette() {
+  int fd = KeyInputTerminalFd();
+  const bool keyboard_fd = fd >= 0 && SameTerminal(fd, STDOUT_FILENO);
+  termios saved;
+  if (!keyboard_fd) {
+    const char* name = ttyname(STDOUT_FILENO);
+    fd = name ? open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd < 0 || tcgetattr(fd, &saved) != 0) {
+      if (fd >= 0) close(fd);
+      return PaletteQueryResult();
+    }
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    SetModes(fd, TCSANOW, quiet);
+  }
+  StdoutFlush();
+  PaletteQueryResult result = QueryTerminalPalette(fd, STDOUT_FILENO, kAnswerWaitMs, HostSignalFd());
+  if (keyboard_fd) {
+    KeyInputUnread(result.keys);
+  } else {
+    SetModes(fd, TCSANOW, saved);
+    close(fd);
+  }
+  if (result.interrupted) HostCheckSignals();
+  return result;
+}
+
+// The terminals known to take OSC sequences for something else.
+bool MayKeepAPalette() {
+  const char* term = getenv("TERM");
+  return !term || (strcmp(term, "linux") != 0 && strcmp(term, "dumb") != 0);
+}
+
 bool Open(std::string& error) {
   if (!Available()) {
     error = "--display=terminal: standard output is not a terminal";
     return false;
   }
+  TerminalState& t = g_terminal;
   const char* colour_term = getenv("COLORTERM");
   const bool true_colour = colour_term && (strcmp(colour_term, "truecolor") == 0 || strcmp(colour_term, "24bit") == 0);
-  g_terminal.colours = true_colour ? TerminalColours::kTrueColour : TerminalColours::kCube256;
+  t.colours = true_colour ? TerminalColours::kTrueColour : TerminalColours::kCube256;
+  if (t.choice == "truecolor") t.colours = TerminalColours::kTrueColour;
+  if (t.choice == "256") t.colours = TerminalColours::kCube256;
+  const bool palette_wanted = t.choice == "palette";
+  if (palette_wanted || (t.choice == "auto" && MayKeepAPalette())) {
+    const PaletteQueryResult palette = AskForPalette();
+    if (palette.answered || palette_wanted) {
+      t.colours = TerminalColours::kPalette;
+      t.unanswered = !palette.answered;
+      // OSC 104 alone where the terminal never answered.
+      const std::string restore = palette.answered ? palette.restore : std::string("\033]104\a");
+      g_restore_size = restore.size() < sizeof g_restore ? restore.size() : 0;
+      memcpy(g_restore, restore.data(), g_restore_size);
+    }
+  }
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = OnResize;
@@ -147,12 +225,17 @@ void ModeChanged(uint8_t mode) {
   if (mode == 0x13 && !t.shown) {
     // Marked first: a stop between the two must give the main screen back.
     g_on_alternate = 1;
+    g_palette_taken = t.colours == TerminalColours::kPalette;
     Write(kEnter, sizeof kEnter - 1);
     SetOutputProcessing(false);
     t.shown = true;
     TakeSize();
     KeyInputSetIdleHook(Idle, kIdlePeriodMs);
   } else if (mode != 0x13 && t.shown) {
+    // The palette back while the picture is still up: the text that
+    // follows is in the terminal's own colours.
+    if (g_palette_taken) Write(g_restore, g_restore_size);
+    g_palette_taken = 0;
     g_on_alternate = 0;
     Write(kLeave, sizeof kLeave - 1);
     SetOutputProcessing(true);
@@ -168,14 +251,25 @@ void FrameEnded(int64_t frame) {
 }
 
 void Close() {
-  if (!g_terminal.shown) return;
-  g_terminal.shown = false;
-  // The way out may be a failed write: no second attempt at reporting it.
-  GiveBack();
-  g_on_alternate = 0;
+  if (g_terminal.shown) {
+    g_terminal.shown = false;
+    // The way out may be a failed write: no second attempt at reporting it.
+    GiveBack();
+    g_palette_taken = 0;
+    g_on_alternate = 0;
+  }
+  // Said last, so that it is not cleared away with the screen.
+  if (g_terminal.unanswered) {
+    fputs("palette-demo: --terminal-colours=palette: the terminal did not answer the palette query; "
+          "its palette was set all the same\n",
+          stderr);
+    g_terminal.unanswered = false;
+  }
 }
 
 }  // namespace
+
+void TerminalDisplayChooseColours(const std::string& mode) { g_terminal.choice = mode; }
 
 const Display kTerminalDisplay = {"terminal", Available, Open, ModeChanged, FrameEnded, Close};
 

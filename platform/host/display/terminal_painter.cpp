@@ -17,6 +17,7 @@ const char kEndUpdate[] = "\033[?2026l";
 const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
 const char kLowerHalf[] = "\xE2\x96\x84";  // U+2584
 const char kFullBlock[] = "\xE2\x96\x88";  // U+2588
+constexpr int kPairsPerSet = 32;  // entries set by one OSC 4: short strings for every terminal
 
 // The levels of the 256-colour cube, 16 + 36r + 6g + b.
 constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
@@ -47,6 +48,12 @@ void PutText(const char* text, char*& out) {
   while (*text) *out++ = *text++;
 }
 
+void PutHex2(uint8_t v, char*& out) {
+  static const char kDigits[] = "0123456789abcdef";
+  *out++ = kDigits[v >> 4];
+  *out++ = kDigits[v & 15];
+}
+
 }  // namespace
 
 uint8_t NearestOf256(uint8_t red, uint8_t green, uint8_t blue) {
@@ -74,6 +81,10 @@ void TerminalPainter::SetSize(int columns, int rows, TerminalColours colours) {
   y_begin_.assign(static_cast<size_t>(height) + 1, 0);
   for (int i = 0; i <= width && width > 0; ++i) x_begin_[static_cast<size_t>(i)] = i * pc::kScreenWidth / width;
   for (int i = 0; i <= height && height > 0; ++i) y_begin_[static_cast<size_t>(i)] = i * pc::kScreenHeight / height;
+  x_nearest_.assign(static_cast<size_t>(width), 0);
+  y_nearest_.assign(static_cast<size_t>(height), 0);
+  for (int i = 0; i < width; ++i) x_nearest_[static_cast<size_t>(i)] = (2 * i + 1) * pc::kScreenWidth / (2 * width);
+  for (int i = 0; i < height; ++i) y_nearest_[static_cast<size_t>(i)] = (2 * i + 1) * pc::kScreenHeight / (2 * height);
   next_.assign(static_cast<size_t>(cells_.width) * static_cast<size_t>(cells_.height), Cell{0, 0});
   Invalidate();
 }
@@ -81,6 +92,50 @@ void TerminalPainter::SetSize(int columns, int rows, TerminalColours colours) {
 void TerminalPainter::Invalidate() {
   shown_.assign(next_.size(), Cell{kUnknown, kUnknown});
   cleared_ = false;
+  std::fill(std::begin(palette_), std::end(palette_), kUnknown);
+}
+
+// Palette mode: one index per half-block pixel, never a mean of several,
+// since the terminal colours a cell by an index, not by a colour.
+void TerminalPainter::SampleIndices(const uint8_t* pixels, uint8_t pel_mask) {
+  const size_t width = static_cast<size_t>(cells_.width);
+  for (size_t y = 0; y < y_nearest_.size(); ++y) {
+    const uint8_t* row = pixels + y_nearest_[y] * pc::kScreenWidth;
+    Cell* cells = &next_[(y / 2) * width];
+    for (size_t x = 0; x < width; ++x) {
+      const uint32_t index = row[x_nearest_[x]] & pel_mask;
+      (y % 2 == 0 ? cells[x].top : cells[x].bottom) = index;
+    }
+  }
+}
+
+// Palette mode: the DAC entries whose colour the terminal does not hold
+// yet, expanded to 8 bits as the screen shows them.
+void TerminalPainter::PutPalette(const uint8_t (*dac)[3], std::string& out) {
+  int pairs = 0;
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t r = pc::ExpandIntensity(dac[i][0]), g = pc::ExpandIntensity(dac[i][1]),
+                  b = pc::ExpandIntensity(dac[i][2]);
+    const uint32_t colour = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    if (palette_[i] == colour) continue;
+    palette_[i] = colour;
+    char buffer[32];
+    char* p = buffer;
+    PutText(pairs == 0 ? "\033]4;" : ";", p);
+    PutNumber(i, p);
+    PutText(";rgb:", p);
+    PutHex2(r, p);
+    *p++ = '/';
+    PutHex2(g, p);
+    *p++ = '/';
+    PutHex2(b, p);
+    if (++pairs == kPairsPerSet) {
+      *p++ = '\a';
+      pairs = 0;
+    }
+    out.append(buffer, static_cast<size_t>(p - buffer));
+  }
+  if (pairs > 0) out += '\a';
 }
 
 // Each pixel of the half-block picture is the mean colour of the picture's
@@ -133,6 +188,7 @@ void TerminalPainter::PutColour(bool foreground, uint32_t colour, char*& out) co
     *out++ = ';';
     PutNumber(static_cast<int>(colour & 0xFF), out);
   } else {
+    // A cube index, or in palette mode a DAC index.
     PutText(foreground ? "38;5;" : "48;5;", out);
     PutNumber(static_cast<int>(colour), out);
   }
@@ -215,7 +271,14 @@ void TerminalPainter::Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint
     }
   }
   if (!too_small_) {
-    Sample(pixels, dac, pel_mask);
+    if (colours_ == TerminalColours::kPalette) {
+      // The colours first: a terminal that shows the update as it comes
+      // draws the new cells in their own colours at once.
+      PutPalette(dac, out);
+      SampleIndices(pixels, pel_mask);
+    } else {
+      Sample(pixels, dac, pel_mask);
+    }
     for (int row = 0; row < cells_.height; ++row) {
       for (int column = 0; column < cells_.width; ++column) {
         const size_t i = static_cast<size_t>(row) * static_cast<size_t>(cells_.width) + static_cast<size_t>(column);

@@ -25,6 +25,7 @@ struct KeyInput {
   Kind kind = Kind::kNone;
   int fd = -1;
   KeyDecoder decoder;
+  std::string unread;  // read by someone else, to be read first
   void (*idle_hook)() = nullptr;
   int idle_period_ms = -1;
   bool display_keys = false;  // a display pushes keys of its own
@@ -40,6 +41,7 @@ void Push(const DosKey* keys, int count) {
 // the idle hook meanwhile. True when it is.
 bool WaitReadable(int fd, int timeout_ms) {
   const KeyInput& in = g_input;
+  if (fd >= 0 && fd == in.fd && !in.unread.empty()) return true;
   const uint64_t arrivals = pc::KeyboardArrivals();
   const int64_t until = timeout_ms < 0 ? -1 : pc::ClockHostNanosNow() + int64_t{timeout_ms} * 1000000;
   for (;;) {
@@ -59,6 +61,12 @@ bool WaitReadable(int fd, int timeout_ms) {
 
 // Reads one byte; false at the end of input.
 bool ReadByte(int fd, uint8_t& byte) {
+  KeyInput& in = g_input;
+  if (fd == in.fd && !in.unread.empty()) {
+    byte = static_cast<uint8_t>(in.unread[0]);
+    in.unread.erase(0, 1);
+    return true;
+  }
   for (;;) {
     const ssize_t n = read(fd, &byte, 1);
     if (n == 1) return true;
@@ -137,6 +145,7 @@ void Use(Kind kind, int fd) {
   g_input.kind = kind;
   g_input.fd = fd;
   g_input.decoder = KeyDecoder();
+  g_input.unread.clear();
   pc::KeyboardUseInput();
 }
 
@@ -147,6 +156,10 @@ void KeyInputStart() { pc::KeyboardSetFront({Fill, Wait, Pump, DisplayKeys}); }
 void KeyInputUseTerminal(int fd) { Use(Kind::kTerminal, fd); }
 
 void KeyInputUseStream(int fd) { Use(Kind::kStream, fd); }
+
+int KeyInputTerminalFd() { return g_input.kind == Kind::kTerminal ? g_input.fd : -1; }
+
+void KeyInputUnread(const std::string& bytes) { g_input.unread.insert(0, bytes); }
 
 void KeyInputSetIdleHook(void (*hook)(), int period_ms) {
   g_input.idle_hook = hook;

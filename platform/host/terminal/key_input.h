@@ -5,6 +5,8 @@
 // handled while they wait.
 #pragma once
 
+#include <string>
+
 namespace host {
 
 // Sets the keyboard's front: the input and the waits. Call once, before
@@ -15,6 +17,12 @@ void KeyInputStart();
 void KeyInputUseTerminal(int fd);
 // Each byte of `fd` one key, pressed at frame 0.
 void KeyInputUseStream(int fd);
+
+// The terminal the keys are read from, or -1 when they come from elsewhere.
+int KeyInputTerminalFd();
+// Bytes someone else read from that terminal (a display talking to it) that
+// were not meant for them: they are read before anything more.
+void KeyInputUnread(const std::string& bytes);
 
 // A display that must keep working while the program waits for a key calls
 // this: `hook` then runs at least every `period_ms` during such waits.
