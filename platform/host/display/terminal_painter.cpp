@@ -17,7 +17,6 @@ const char kEndUpdate[] = "\033[?2026l";
 const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
 const char kLowerHalf[] = "\xE2\x96\x84";  // U+2584
 const char kFullBlock[] = "\xE2\x96\x88";  // U+2588
-constexpr int kPairsPerSet = 32;  // entries set by one OSC 4: short strings for every terminal
 
 // The levels of the 256-colour cube, 16 + 36r + 6g + b.
 constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
@@ -110,9 +109,11 @@ void TerminalPainter::SampleIndices(const uint8_t* pixels, uint8_t pel_mask) {
 }
 
 // Palette mode: the DAC entries whose colour the terminal does not hold
-// yet, expanded to 8 bits as the screen shows them.
+// yet, expanded to 8 bits as the screen shows them, all in one OSC 4: a
+// terminal may redraw its whole screen for each one (xterm takes 4 ms a
+// frame for 200 entries in one, 60 ms in seven).
 void TerminalPainter::PutPalette(const uint8_t (*dac)[3], std::string& out) {
-  int pairs = 0;
+  bool first = true;
   for (int i = 0; i < 256; ++i) {
     const uint8_t r = pc::ExpandIntensity(dac[i][0]), g = pc::ExpandIntensity(dac[i][1]),
                   b = pc::ExpandIntensity(dac[i][2]);
@@ -121,7 +122,8 @@ void TerminalPainter::PutPalette(const uint8_t (*dac)[3], std::string& out) {
     palette_[i] = colour;
     char buffer[32];
     char* p = buffer;
-    PutText(pairs == 0 ? "\033]4;" : ";", p);
+    PutText(first ? "\033]4;" : ";", p);
+    first = false;
     PutNumber(i, p);
     PutText(";rgb:", p);
     PutHex2(r, p);
@@ -129,13 +131,9 @@ void TerminalPainter::PutPalette(const uint8_t (*dac)[3], std::string& out) {
     PutHex2(g, p);
     *p++ = '/';
     PutHex2(b, p);
-    if (++pairs == kPairsPerSet) {
-      *p++ = '\a';
-      pairs = 0;
-    }
     out.append(buffer, static_cast<size_t>(p - buffer));
   }
-  if (pairs > 0) out += '\a';
+  if (!first) out += '\a';
 }
 
 // Each pixel of the half-block picture is the mean colour of the picture's

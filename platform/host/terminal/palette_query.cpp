@@ -13,27 +13,24 @@ namespace host {
 namespace {
 
 const char kStatusRequest[] = "\033[5n";
-constexpr int kPairsPerSet = 16;  // entries set by one OSC 4: short strings for every terminal
 
 void PutQuery(int entry, std::string& out) {
   out += "\033]4;" + std::to_string(entry) + ";?\a";
   out += kStatusRequest;
 }
 
-// "ESC ] 4 ; i ; spec ; j ; spec ... BEL" for the reported entries.
+// "ESC ] 4 ; i ; spec ; j ; spec ... BEL" for the reported entries: one
+// OSC 4, since a terminal may redraw its screen for each.
 void PutReported(const bool* reported, const char (*specs)[sizeof TerminalAnswer::spec], int first, int last,
                  std::string& out) {
-  int pairs = 0;
+  bool any = false;
   for (int i = first; i <= last; ++i) {
     if (!reported[i]) continue;
-    out += pairs == 0 ? "\033]4;" : ";";
+    out += any ? ";" : "\033]4;";
     out += std::to_string(i) + ";" + specs[i];
-    if (++pairs == kPairsPerSet) {
-      out += '\a';
-      pairs = 0;
-    }
+    any = true;
   }
-  if (pairs > 0) out += '\a';
+  if (any) out += '\a';
 }
 
 int64_t NowMs() {
