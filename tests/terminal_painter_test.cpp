@@ -1,8 +1,9 @@
 // The terminal painter, checked through a small model of a terminal that
 // understands just what the painter may send: cursor moves, colours, the
-// block characters, the clear and the synchronized-output brackets. Frames
-// painted one after another must leave the same screen as one painted
-// afresh, while sending only what changed.
+// block characters, the clear, the synchronized-output brackets and, in
+// palette mode, palette entries set with OSC 4. Frames painted one after
+// another must leave the same screen as one painted afresh, while sending
+// only what changed.
 #include "platform/host/display/terminal_painter.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,12 @@ class ModelTerminal {
   void Feed(const std::string& bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
-      if (bytes[i] == '\033') {
+      if (bytes.compare(i, 2, "\033]") == 0) {
+        const size_t end = bytes.find('\a', i);
+        ASSERT_NE(end, std::string::npos) << "an OSC without its BEL";
+        SetPalette(bytes.substr(i + 2, end - i - 2));
+        i = end + 1;
+      } else if (bytes[i] == '\033') {
         ASSERT_EQ(bytes[i + 1], '[');
         size_t end = i + 2;
         while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
@@ -57,6 +63,19 @@ class ModelTerminal {
   }
 
   const Shown& At(int row, int column) const { return cells_[row * columns_ + column]; }
+  // What a cell shows: an index resolved through the terminal's palette
+  // (-3 for an entry never set).
+  Shown Seen(int row, int column) const {
+    const Shown& cell = At(row, column);
+    return Shown{Resolve(cell.top), Resolve(cell.bottom)};
+  }
+  int64_t Resolve(int64_t colour) const {
+    if (colour < 0 || !(colour & 0x1000000)) return colour;
+    return palette_[colour & 0xFF];
+  }
+  int palette_sets() const { return palette_sets_; }
+  int entries_set() const { return entries_set_; }
+  int entries_set_unchanged() const { return entries_set_unchanged_; }
   const std::string& text() const { return text_; }
   int updates() const { return updates_; }
   int colour_codes() const { return colour_codes_; }
@@ -69,6 +88,30 @@ class ModelTerminal {
     ASSERT_LT(column_, columns_) << "writing past the last column";
     cells_[row_ * columns_ + column_] = shown;
     ++column_;
+  }
+
+  // "4;N;rgb:RR/GG/BB;N;rgb:RR/GG/BB..."
+  void SetPalette(const std::string& params) {
+    ASSERT_TRUE(in_update_) << "a palette set outside the synchronized brackets";
+    ASSERT_EQ(params.compare(0, 2, "4;"), 0) << params;
+    ++palette_sets_;
+    size_t at = 2;
+    while (at < params.size()) {
+      int entry;
+      unsigned r, g, b;
+      int used = 0;
+      ASSERT_EQ(sscanf(params.c_str() + at, "%d;rgb:%2x/%2x/%2x%n", &entry, &r, &g, &b, &used), 4) << params.substr(at);
+      ASSERT_TRUE(entry >= 0 && entry < 256);
+      const int64_t colour = (int64_t{r} << 16) | (g << 8) | b;
+      entries_set_unchanged_ += palette_[entry] == colour;
+      ++entries_set_;
+      palette_[entry] = colour;
+      at += static_cast<size_t>(used);
+      if (at < params.size()) {
+        ASSERT_EQ(params[at], ';');
+        ++at;
+      }
+    }
   }
 
   void Control(const std::string& params, char final_byte) {
@@ -120,6 +163,8 @@ class ModelTerminal {
   bool in_update_ = false;
   int updates_ = 0, colour_codes_ = 0;
   std::string text_;
+  std::vector<int64_t> palette_ = std::vector<int64_t>(256, -3);
+  int palette_sets_ = 0, entries_set_ = 0, entries_set_unchanged_ = 0;
 };
 
 struct Picture {
@@ -144,16 +189,19 @@ void Rotate(Picture& p) {
   memcpy(p.dac[200], first, 3);
 }
 
+// The same cells, and the same colours seen through each one's palette.
 void ExpectSameScreen(const ModelTerminal& a, const ModelTerminal& b, int columns, int rows) {
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       ASSERT_TRUE(a.At(row, column) == b.At(row, column)) << "cell " << column << "," << row;
+      ASSERT_TRUE(a.Seen(row, column) == b.Seen(row, column)) << "cell " << column << "," << row;
     }
   }
 }
 
 TEST(TerminalPainterTest, UpdatesLeaveTheScreenAFreshPaintWould) {
-  for (const TerminalColours colours : {TerminalColours::kTrueColour, TerminalColours::kCube256}) {
+  for (const TerminalColours colours :
+       {TerminalColours::kTrueColour, TerminalColours::kCube256, TerminalColours::kPalette}) {
     // Terminals larger than the picture's 320 x 100 cells too.
     for (const auto& size : {std::pair<int, int>{160, 50}, {80, 24}, {41, 30}, {270, 101}, {500, 200}}) {
       const int columns = size.first, rows = size.second;
@@ -281,6 +329,94 @@ TEST(TerminalPainterTest, TooSmallShowsOneLine) {
   TerminalPainter fits;
   fits.SetSize(kMinColumns, kMinRows, TerminalColours::kTrueColour);
   EXPECT_FALSE(fits.TooSmall());
+}
+
+int64_t Expanded(const uint8_t* rgb) {
+  return (int64_t{pc::ExpandIntensity(rgb[0])} << 16) | (pc::ExpandIntensity(rgb[1]) << 8) |
+         pc::ExpandIntensity(rgb[2]);
+}
+
+TEST(TerminalPainterTest, PaletteModeCellsAreTheIndexOfTheNearestPixel) {
+  // Every pixel its own mix of indices, and a DAC with every entry its own
+  // colour: a half block that averaged, or took a pixel other than the one
+  // nearest its centre, would show another index.
+  Picture picture;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) picture.pixels[y * 320 + x] = static_cast<uint8_t>(x * 7 + y * 13);
+  }
+  for (int i = 0; i < 256; ++i) {
+    picture.dac[i][0] = static_cast<uint8_t>(i & 63);
+    picture.dac[i][1] = static_cast<uint8_t>(i >> 2);
+    picture.dac[i][2] = static_cast<uint8_t>(63 - (i & 63));
+  }
+  for (const auto& size : {std::pair<int, int>{160, 50}, {80, 24}, {500, 200}}) {
+    for (const uint8_t pel_mask : {uint8_t{0xFF}, uint8_t{0x0F}}) {
+      const int columns = size.first, rows = size.second;
+      TerminalPainter painter;
+      painter.SetSize(columns, rows, TerminalColours::kPalette);
+      std::string out;
+      painter.Paint(picture.pixels.data(), picture.dac, pel_mask, out);
+      ModelTerminal model(columns, rows);
+      model.Feed(out);
+      EXPECT_EQ(model.palette_sets(), 1) << "one OSC 4 for the whole palette";
+      EXPECT_EQ(model.entries_set(), 256);
+      const Rect cells = FitToCells(columns, rows);
+      for (int row = 0; row < cells.height; ++row) {
+        for (int column = 0; column < cells.width; ++column) {
+          const int x = (2 * column + 1) * 320 / (2 * cells.width);
+          for (int half = 0; half < 2; ++half) {
+            const int y = (2 * (2 * row + half) + 1) * 200 / (4 * cells.height);
+            const int index = picture.pixels[y * 320 + x] & pel_mask;
+            const Shown shown = model.At(cells.y + row, cells.x + column);
+            ASSERT_EQ(half == 0 ? shown.top : shown.bottom, 0x1000000 | index)
+                << columns << "x" << rows << " cell " << column << "," << row << " half " << half;
+            const Shown seen = model.Seen(cells.y + row, cells.x + column);
+            ASSERT_EQ(half == 0 ? seen.top : seen.bottom, Expanded(picture.dac[index]));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TerminalPainterTest, PaletteModeAFrameWhereOnlyTheDacChangedSendsOnlyTheChangedEntries) {
+  TerminalPainter painter;
+  painter.SetSize(160, 50, TerminalColours::kPalette);
+  Picture picture = Bands();
+  std::string out;
+  painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+  ModelTerminal model(160, 50);
+  model.Feed(out);
+  for (int frame = 0; frame < 5; ++frame) {
+    Picture before = picture;
+    Rotate(picture);
+    int changed = 0;
+    for (int i = 0; i < 256; ++i) changed += Expanded(before.dac[i]) != Expanded(picture.dac[i]);
+    out.clear();
+    painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+    EXPECT_EQ(out.find("\xE2\x96"), std::string::npos) << "a cell was sent";
+    EXPECT_EQ(out.find("m"), std::string::npos) << "a colour code was sent";
+    const int sets = model.palette_sets(), entries = model.entries_set();
+    model.Feed(out);
+    EXPECT_EQ(model.palette_sets(), sets + 1);
+    EXPECT_EQ(model.entries_set(), entries + changed);
+    EXPECT_EQ(model.entries_set_unchanged(), 0);
+    // An OSC 4 of 17 bytes or so an entry, and the brackets.
+    EXPECT_LT(out.size(), 20u * static_cast<size_t>(changed) + 24);
+  }
+  // After a change of the picture, only the cells that changed.
+  picture.pixels[0] = 0;
+  out.clear();
+  painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+  EXPECT_EQ(out.find("\033]"), std::string::npos) << "the DAC did not change";
+  EXPECT_LT(out.size(), 60u);
+  // Invalidated (the palette was given back meanwhile): every entry again.
+  painter.Invalidate();
+  out.clear();
+  painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+  const int entries = model.entries_set();
+  model.Feed(out);
+  EXPECT_EQ(model.entries_set(), entries + 256);
 }
 
 TEST(TerminalPainterTest, NearestOf256) {
