@@ -1,13 +1,22 @@
 // The terminal display end to end, under a private tmux server: the picture
 // as 24-bit half blocks on the alternate screen while the fan cycles, a
 // redraw on resize, and afterwards the main screen, the cursor and the
-// terminal's modes as they were.
+// terminal's modes as they were. In palette mode (tmux keeps a palette per
+// pane and answers for it) what the program sent is read back: the picture
+// as palette indices, the DAC's changes as OSC 4, and after the run a pane
+// whose palette is reset.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "platform/host/display/fit.h"
 #include "tests/support/files.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/tmux.h"
 
@@ -23,12 +32,27 @@ class TerminalDisplayTest : public ::testing::Test {
     if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed; the terminal display is not tested";
   }
 
-  // Starts the program in a 160x50 terminal; `environment` is put before it.
-  void Start(const std::string& environment) {
-    const std::string command = "stty -g > " + Path("before") + "; " + environment + " " + ProgramPath() +
-                                " --display=terminal 2>" + Path("err") + "; echo $? > " + Path("status") +
-                                "; stty -g > " + Path("after") + "; sleep 60";
+  // Starts the program in a 160x50 terminal with `options`; `environment` is
+  // put before it. Everything it writes is kept in pane.log. After it ends,
+  // the pane is asked for palette entries 0 to 7 (the ones tmux reports, once
+  // set) and a status report; its answers are kept in `answers`.
+  void Start(const std::string& environment, const std::string& options) {
+    ASSERT_TRUE(WriteFile(Path("probe.sh"),
+                          "saved=$(stty -g)\n"
+                          "stty raw -echo min 0 time 5\n"
+                          "printf '\\033]4;0;?\\007\\033]4;1;?\\007\\033]4;2;?\\007\\033]4;3;?\\007"
+                          "\\033]4;4;?\\007\\033]4;5;?\\007\\033]4;6;?\\007\\033]4;7;?\\007\\033[5n'\n"
+                          "head -c 4096 > " + Path("answers.part") + "\n"
+                          "stty \"$saved\"\n"
+                          "mv " + Path("answers.part") + " " + Path("answers") + "\n"));
+    // The program waits for `go`, so that none of its bytes come before the pipe.
+    const std::string command = "while [ ! -e " + Path("go") + " ]; do sleep 0.05; done; stty -g > " +
+                                Path("before") + "; " + environment + " " + ProgramPath() + " --display=terminal " +
+                                options + " 2>" + Path("err") + "; echo $? > " + Path("status") + "; stty -g > " +
+                                Path("after") + "; sh " + Path("probe.sh") + "; sleep 60";
     ASSERT_TRUE(tmux_.Start(160, 50, command));
+    tmux_.PipePane(Path("pane.log"));
+    ASSERT_TRUE(WriteFile(Path("go"), ""));
     ASSERT_TRUE(tmux_.WaitForText("Hit any key to continue", 10000)) << tmux_.Capture();
   }
 
@@ -54,7 +78,7 @@ bool OnlyReds(const std::string& screen, int& distinct) {
 }
 
 TEST_F(TerminalDisplayTest, FanInHalfBlocksThenTheMainScreenAsFound) {
-  Start("COLORTERM=truecolor");
+  Start("COLORTERM=truecolor", "--terminal-colours=truecolor");
   EXPECT_EQ(tmux_.Format("#{alternate_on}"), "0");
   tmux_.SendKeys({"Enter"});
   // The fan is drawn in about 4.6 s; its colours then cycle.
@@ -113,8 +137,8 @@ TEST_F(TerminalDisplayTest, FanInHalfBlocksThenTheMainScreenAsFound) {
   EXPECT_EQ(ReadFile(Path("before")), ReadFile(Path("after")));
 }
 
-TEST_F(TerminalDisplayTest, WithoutTrueColourThe256ColourCube) {
-  Start("env -u COLORTERM");
+TEST_F(TerminalDisplayTest, The256ColourCube) {
+  Start("env -u COLORTERM", "--terminal-colours=256");
   tmux_.SendKeys({"Enter"});
   std::string screen;
   EXPECT_TRUE(WaitFor(
@@ -131,6 +155,196 @@ TEST_F(TerminalDisplayTest, WithoutTrueColourThe256ColourCube) {
   EXPECT_EQ(ReadFile(Path("status")), "130\n");
   EXPECT_EQ(tmux_.Format("#{alternate_on}"), "0");
   EXPECT_EQ(tmux_.Format("#{cursor_flag}"), "1");
+  EXPECT_EQ(ReadFile(Path("before")), ReadFile(Path("after")));
+}
+
+// A screen of palette indices and the palette, as the program's bytes in
+// palette mode set them.
+class PaletteScreen {
+ public:
+  static constexpr int kColumns = 160, kRows = 50;
+  PaletteScreen() : cells_(kColumns * kRows * 2, -1), palette_(256, -1) {}
+
+  // Applies one update; `glyphs` and `entries` count the cells and palette
+  // entries it set, `unchanged` the entries set to the colour they had.
+  void Apply(const std::string& bytes, int& glyphs, int& entries, int& unchanged) {
+    glyphs = entries = unchanged = 0;
+    size_t i = 0;
+    while (i < bytes.size()) {
+      if (bytes.compare(i, 4, "\033]4;") == 0) {
+        const size_t end = bytes.find('\a', i);
+        ASSERT_NE(end, std::string::npos);
+        for (size_t at = i + 4; at < end;) {
+          int entry, used = 0;
+          unsigned r, g, b;
+          ASSERT_EQ(sscanf(bytes.c_str() + at, "%d;rgb:%2x/%2x/%2x%n", &entry, &r, &g, &b, &used), 4)
+              << bytes.substr(at, 40);
+          const int colour = static_cast<int>((r << 16) | (g << 8) | b);
+          unchanged += palette_[entry] == colour;
+          palette_[entry] = colour;
+          ++entries;
+          at += static_cast<size_t>(used) + 1;
+        }
+        i = end + 1;
+      } else if (bytes.compare(i, 2, "\033[") == 0) {
+        size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        ASSERT_LT(end, bytes.size());
+        Control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+      } else if (bytes.compare(i, 3, "\xE2\x96\x80") == 0) {
+        Put(foreground_, background_, glyphs);
+        i += 3;
+      } else if (bytes.compare(i, 3, "\xE2\x96\x84") == 0) {
+        Put(background_, foreground_, glyphs);
+        i += 3;
+      } else if (bytes.compare(i, 3, "\xE2\x96\x88") == 0) {
+        Put(foreground_, foreground_, glyphs);
+        i += 3;
+      } else {
+        ASSERT_EQ(bytes[i], ' ') << "byte " << int(bytes[i]);
+        Put(background_, background_, glyphs);
+        ++i;
+      }
+    }
+  }
+
+  int Cell(int row, int column, int half) const { return cells_[(row * kColumns + column) * 2 + half]; }
+  const std::vector<int>& palette() const { return palette_; }
+
+ private:
+  void Put(int top, int bottom, int& glyphs) {
+    ASSERT_TRUE(row_ < kRows && column_ < kColumns);
+    cells_[(row_ * kColumns + column_) * 2] = top;
+    cells_[(row_ * kColumns + column_) * 2 + 1] = bottom;
+    ++column_;
+    ++glyphs;
+  }
+
+  void Control(const std::string& params, char final_byte) {
+    if (!params.empty() && params[0] == '?') return;  // modes: the brackets, the screen, the cursor
+    std::vector<int> numbers;
+    for (size_t start = 0; start <= params.size() && !params.empty();) {
+      size_t end = params.find(';', start);
+      if (end == std::string::npos) end = params.size();
+      numbers.push_back(atoi(params.substr(start, end - start).c_str()));
+      start = end + 1;
+    }
+    if (final_byte == 'H') {
+      row_ = numbers.empty() ? 0 : numbers[0] - 1;
+      column_ = numbers.size() < 2 ? 0 : numbers[1] - 1;
+    } else if (final_byte == 'C') {
+      column_ += numbers.empty() ? 1 : numbers[0];
+    } else if (final_byte == 'J') {
+      std::fill(cells_.begin(), cells_.end(), -1);
+    } else if (final_byte == 'm') {
+      for (size_t k = 0; k < numbers.size(); ++k) {
+        if (numbers[k] == 0) {
+          foreground_ = background_ = -1;
+        } else {
+          ASSERT_TRUE((numbers[k] == 38 || numbers[k] == 48) && k + 2 < numbers.size() && numbers[k + 1] == 5)
+              << "not a palette index: " << params;
+          (numbers[k] == 38 ? foreground_ : background_) = numbers[k + 2];
+          k += 2;
+        }
+      }
+    } else {
+      FAIL() << "ESC [" << params << final_byte;
+    }
+  }
+
+  std::vector<int> cells_;
+  std::vector<int> palette_;
+  int row_ = 0, column_ = 0, foreground_ = -1, background_ = -1;
+};
+
+// The synchronized updates in `bytes`, each without its brackets.
+std::vector<std::string> Updates(const std::string& bytes) {
+  std::vector<std::string> updates;
+  const std::string begin = "\033[?2026h", end = "\033[?2026l";
+  for (size_t at = bytes.find(begin); at != std::string::npos; at = bytes.find(begin, at + 1)) {
+    const size_t stop = bytes.find(end, at);
+    if (stop == std::string::npos) break;
+    updates.push_back(bytes.substr(at + begin.size(), stop - at - begin.size()));
+  }
+  return updates;
+}
+
+// Entry `i` of an indexed PNG's palette as 0xRRGGBB.
+int Rgb(const IndexedPicture& frame, int i) {
+  const unsigned char* c = &frame.palette[static_cast<size_t>(i) * 3];
+  return (c[0] << 16) | (c[1] << 8) | c[2];
+}
+
+// Whether `palette` is frame 400's rotated by some steps: entries 1 to 200
+// move round, the others stay.
+bool IsARotationOf(const std::vector<int>& palette, const IndexedPicture& frame) {
+  for (int i : {0, 201, 230, 255}) {
+    if (palette[i] != Rgb(frame, i)) return false;
+  }
+  for (int k = 0; k < 200; ++k) {
+    bool all = true;
+    for (int i = 1; i <= 200 && all; ++i) all = palette[i] == Rgb(frame, 1 + (i - 1 + k) % 200);
+    if (all) return true;
+  }
+  return false;
+}
+
+TEST_F(TerminalDisplayTest, PaletteModeTheTerminalsOwnPaletteIsTheDac) {
+  Start("COLORTERM=truecolor", "--snapshot=400:" + Path("400.png"));
+  tmux_.SendKeys({"Enter"});
+  IndexedPicture frame;
+  ASSERT_TRUE(WaitFor([&] { return ReadIndexedPng(Path("400.png"), frame); }, 30000));
+  usleep(700000);  // some 50 frames more of cycling
+  const std::string& log = ReadFile(Path("pane.log"));
+  tmux_.SendKeys({"x", "y", "z"});
+  ASSERT_TRUE(tmux_.WaitForText("Hit any key to exit", 10000));
+  tmux_.SendKeys({"q"});
+  ASSERT_TRUE(WaitFor([&] { return !ReadFile(Path("answers")).empty(); }, 10000));
+  EXPECT_EQ(ReadFile(Path("status")), "113\n");
+  EXPECT_EQ(ReadFile(Path("err")), "");
+
+  // The fan and its cycling, update by update.
+  const size_t graphics = log.find("\033[?1049h");
+  ASSERT_NE(graphics, std::string::npos) << log.substr(0, 400);
+  PaletteScreen screen;
+  int dac_only = 0;
+  for (const std::string& update : Updates(log.substr(graphics))) {
+    int glyphs, entries, unchanged;
+    screen.Apply(update, glyphs, entries, unchanged);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(unchanged, 0) << "an entry sent again with the colour it had";
+    if (glyphs > 0) continue;
+    // Only the DAC changed: one OSC 4 and nothing else, leaving the DAC of
+    // a frame of the cycling.
+    ++dac_only;
+    EXPECT_EQ(update.find("\033]4;"), 0u);
+    EXPECT_EQ(update.find('\a'), update.size() - 1);
+    EXPECT_GT(entries, 0);
+    EXPECT_TRUE(IsARotationOf(screen.palette(), frame)) << "update " << dac_only;
+  }
+  EXPECT_GE(dac_only, 10);
+  // Each half block is the index of the pixel nearest its centre.
+  const host::Rect cells = host::FitToCells(PaletteScreen::kColumns, PaletteScreen::kRows);
+  for (int row = 0; row < cells.height; ++row) {
+    for (int column = 0; column < cells.width; ++column) {
+      const int x = (2 * column + 1) * 320 / (2 * cells.width);
+      for (int half = 0; half < 2; ++half) {
+        const int y = (2 * (2 * row + half) + 1) * 200 / (4 * cells.height);
+        ASSERT_EQ(screen.Cell(cells.y + row, cells.x + column, half), frame.pixels[static_cast<size_t>(y) * 320 + x])
+            << "cell " << column << "," << row << " half " << half;
+      }
+    }
+  }
+
+  // Given back: the palette reset before the closing text, and the pane no
+  // longer reports an entry; its status report shows it was asked.
+  const std::string all = ReadFile(Path("pane.log"));
+  EXPECT_LT(all.rfind("\033]104\a"), all.find("This concludes"));
+  const std::string answers = ReadFile(Path("answers"));
+  EXPECT_NE(answers.find("\033[0n"), std::string::npos) << testing::PrintToString(answers);
+  EXPECT_EQ(answers.find("]4;"), std::string::npos) << testing::PrintToString(answers);
+  EXPECT_EQ(tmux_.Format("#{alternate_on}"), "0");
   EXPECT_EQ(ReadFile(Path("before")), ReadFile(Path("after")));
 }
 

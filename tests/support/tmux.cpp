@@ -65,6 +65,8 @@ void Tmux::Resize(int columns, int rows) {
   Run({"resize-window", "-t", "test", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+void Tmux::PipePane(const std::string& path) { Run({"pipe-pane", "-O", "-t", "test", "cat >> '" + path + "'"}); }
+
 bool Tmux::WaitForText(const std::string& text, int timeout_ms) {
   return WaitFor([&] { return Capture().find(text) != std::string::npos; }, timeout_ms);
 }

@@ -24,6 +24,8 @@ class Tmux {
   // A tmux format such as #{alternate_on}, as the pane has it.
   std::string Format(const std::string& format);
   void Resize(int columns, int rows);
+  // Appends everything the pane's program writes to the file `path`.
+  void PipePane(const std::string& path);
   // Until the pane shows `text`, at most `timeout_ms`.
   bool WaitForText(const std::string& text, int timeout_ms);
   void Kill();
