@@ -7,7 +7,7 @@ ENSURE := sh scripts/ensure-packages.sh
 
 BUILD_PACKAGES := cmake g++ make pkg-config libpng-dev libgtest-dev
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev libavformat-dev libavcodec-dev libavutil-dev
-TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium
+TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium xterm
 # Drives chromium in the video playback test; it downloads no browser.
 NODE_MODULES := playwright-core@1.66.1
 FUZZ_PACKAGES := clang libclang-rt-dev

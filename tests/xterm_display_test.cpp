@@ -1,0 +1,182 @@
+// The terminal display in a real terminal that keeps a palette: Debian's
+// xterm on a private Xvfb screen. While the colours cycle, a screenshot
+// shows the DAC's own reds at the picture's cells (where the 256-colour
+// cube, the fallback without COLORTERM, has five); after the run, swatches
+// of palette entries show the terminal's own colours, as before the run.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "tests/display_support.h"
+
+#ifdef PALETTE_DEMO_TEST_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+namespace display_test {
+namespace {
+
+const std::string kProgram = PALETTE_DEMO_PROGRAM;
+// The entries the swatches show: the text colours, and some of the cube,
+// the grey ramp and the DAC's rotating reds.
+const int kSwatches[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 21, 46, 100, 122, 150, 196, 231, 244};
+constexpr int kColumns = 160, kRows = 50;
+
+#ifdef PALETTE_DEMO_TEST_X11
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+bool GrabWindow(const std::string& display, unsigned long id, RgbPicture& picture) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  XSetErrorHandler(IgnoreXErrors);
+  XWindowAttributes attributes;
+  bool ok = false;
+  if (XGetWindowAttributes(x, id, &attributes)) {
+    XImage* image = XGetImage(x, id, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image) {
+      picture.width = attributes.width;
+      picture.height = attributes.height;
+      picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+      for (int y = 0; y < picture.height; ++y) {
+        for (int px = 0; px < picture.width; ++px) {
+          const unsigned long pixel = XGetPixel(image, px, y);
+          unsigned char* rgb = &picture.rgb[(static_cast<size_t>(y) * picture.width + px) * 3];
+          rgb[0] = static_cast<unsigned char>((pixel & image->red_mask) >> 16);
+          rgb[1] = static_cast<unsigned char>((pixel & image->green_mask) >> 8);
+          rgb[2] = static_cast<unsigned char>(pixel & image->blue_mask);
+        }
+      }
+      XDestroyImage(image);
+      ok = true;
+    }
+  }
+  XCloseDisplay(x);
+  return ok;
+}
+#endif
+
+int RgbAt(const RgbPicture& picture, int x, int y) {
+  const unsigned char* p = picture.At(x, y);
+  return (p[0] << 16) | (p[1] << 8) | p[2];
+}
+
+// The centre pixel of swatch `k`: four cells each, on the second row. xterm
+// keeps a 2-pixel border around its cells.
+int SwatchColour(const RgbPicture& shot, int k) {
+  const int cell_width = (shot.width - 4) / kColumns, cell_height = (shot.height - 4) / kRows;
+  return RgbAt(shot, 2 + (4 * k + 2) * cell_width, 2 + cell_height + cell_height / 2);
+}
+
+// The terminal's own background: a cell nothing was written to.
+int Background(const RgbPicture& shot) {
+  const int cell_width = (shot.width - 4) / kColumns, cell_height = (shot.height - 4) / kRows;
+  return RgbAt(shot, 2 + 150 * cell_width, 2 + 10 * cell_height);
+}
+
+class XtermDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef PALETTE_DEMO_TEST_X11
+    GTEST_SKIP() << "Xlib was not found at build time; xterm is not tested";
+#endif
+    for (const char* tool : {"Xvfb", "xterm"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; the terminal display is not tested in xterm";
+    }
+    ASSERT_TRUE(screen_.Start()) << "Xvfb did not start";
+    folder_ = TempFolder();
+  }
+
+  bool Screenshot(RgbPicture& shot) {
+#ifdef PALETTE_DEMO_TEST_X11
+    return GrabWindow(screen_.display(), std::stoul(ReadWholeFile(folder_ + "/window")), shot);
+#else
+    (void)shot;
+    return false;
+#endif
+  }
+
+  VirtualScreen screen_;
+  std::string folder_;
+  Child xterm_;
+};
+
+TEST_F(XtermDisplayTest, TheDacsRedsWhileCyclingAndTheTerminalsOwnColoursAfter) {
+  const std::string f = folder_;
+  std::string swatches = "printf '\\033[H\\033[2J\\n";
+  for (int entry : kSwatches) swatches += "\\033[48;5;" + std::to_string(entry) + "m    ";
+  swatches += "\\033[0m'";
+  // Swatches; a screenshot of them; the program (keys from a script, so its
+  // answers are read from the terminal alone), at twice the speed; the
+  // swatches again. Without COLORTERM, the fallback would be the cube.
+  FILE* script = fopen((f + "/run.sh").c_str(), "w");
+  ASSERT_NE(script, nullptr);
+  fprintf(script,
+          "echo $WINDOWID > %s/window.part; mv %s/window.part %s/window\n"
+          "%s; touch %s/before\n"
+          "while [ ! -e %s/go ]; do sleep 0.05; done\n"
+          "env -u COLORTERM %s --display=terminal --speed=2 --keys=a@0,b@700,c@760,d@830,e@900 "
+          "--snapshot=450:%s/450.png 2>%s/err\n"
+          "echo $? > %s/status\n"
+          "%s; touch %s/after; sleep 60\n",
+          f.c_str(), f.c_str(), f.c_str(), swatches.c_str(), f.c_str(), f.c_str(), kProgram.c_str(), f.c_str(),
+          f.c_str(), f.c_str(), swatches.c_str(), f.c_str());
+  fclose(script);
+  ASSERT_TRUE(xterm_.Start({"xterm", "-geometry", std::to_string(kColumns) + "x" + std::to_string(kRows) + "+0+0",
+                            "-e", "sh", f + "/run.sh"},
+                           {"DISPLAY=" + screen_.display()}, f));
+  ASSERT_TRUE(WaitFor([&] { return access((f + "/before").c_str(), F_OK) == 0; }, 10000)) << xterm_.Err();
+  RgbPicture before;
+  // A moment for xterm to draw what it was sent.
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(before) && SwatchColour(before, 1) != SwatchColour(before, 0); }, 5000));
+  fclose(fopen((f + "/go").c_str(), "w"));
+
+  // While the colours cycle: the DAC's reds, many of them, and nothing else
+  // but the terminal's background around the picture.
+  IndexedPicture frame;
+  ASSERT_TRUE(WaitFor([&] { return ReadIndexedPng(f + "/450.png", frame); }, 20000)) << ReadWholeFile(f + "/err");
+  std::set<int> dac_reds;
+  for (const auto& c : frame.palette) dac_reds.insert((c[0] << 16) | (c[1] << 8) | c[2]);
+  const int background = Background(before);
+  RgbPicture cycling;
+  std::set<int> reds;
+  int strangers = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (!Screenshot(cycling)) return false;
+        reds.clear();
+        strangers = 0;
+        for (int y = 0; y < cycling.height; ++y) {
+          for (int x = 0; x < cycling.width; ++x) {
+            const int rgb = RgbAt(cycling, x, y);
+            if (rgb == background) continue;
+            if (dac_reds.count(rgb) && (rgb & 0xFFFF) == 0) {
+              reds.insert(rgb);
+            } else {
+              ++strangers;
+            }
+          }
+        }
+        return reds.size() >= 40 && strangers == 0;
+      },
+      5000))
+      << reds.size() << " of the DAC's reds, " << strangers << " pixels of other colours";
+
+  // After the run, the terminal's own colours.
+  ASSERT_TRUE(WaitFor([&] { return access((f + "/after").c_str(), F_OK) == 0; }, 20000)) << ReadWholeFile(f + "/err");
+  EXPECT_EQ(ReadWholeFile(f + "/status"), "101\n");
+  EXPECT_EQ(ReadWholeFile(f + "/err"), "");
+  RgbPicture after;
+  for (size_t k = 0; k < sizeof kSwatches / sizeof kSwatches[0]; ++k) {
+    EXPECT_TRUE(WaitFor([&] { return Screenshot(after) && SwatchColour(after, static_cast<int>(k)) == SwatchColour(before, static_cast<int>(k)); }, 3000))
+        << "entry " << kSwatches[k] << ": " << std::hex << SwatchColour(after, static_cast<int>(k))
+        << " after the run, " << SwatchColour(before, static_cast<int>(k)) << " before";
+  }
+}
+
+}  // namespace
+}  // namespace display_test
