@@ -2,7 +2,9 @@
 # However the program ends, the terminal is left as it was found: signals that
 # end it, a stop and a continue, a crash, and a reader of its output that goes
 # away. Runs the program on a tmux terminal and compares `stty -g` before and
-# after.
+# after; with the terminal display, which takes tmux's palette for the DAC,
+# the pane is then asked for palette entries 0 to 7, which tmux reports only
+# while they are set: no report, the palette was given back.
 #   signals_test.sh PROGRAM [DISPLAY]
 # Exits 77 (skipped) where tmux cannot be had.
 set -u
@@ -25,7 +27,8 @@ fail() {
 # would, so that a stop really stops it.
 start() {
   rm -f "$work"/*
-  run="stty -g > $work/before; sh -c 'echo \$\$ > $work/pid; exec $program --display=$display'; echo \$? > $work/rc; stty -g > $work/after"
+  write_probe
+  run="stty -g > $work/before; sh -c 'echo \$\$ > $work/pid; exec $program --display=$display'; echo \$? > $work/rc; stty -g > $work/after; sh $work/probe.sh"
   if [ "${1:-}" = interactive ]; then
     tmux_start 120 40 "bash --norc --noprofile -i"
     sleep 0.5
@@ -38,6 +41,19 @@ start() {
   tmux_wait_for "Hit any key to continue" 10
 }
 
+# Asks the pane for entries 0 to 7 and a status report; the answers go to
+# $work/palette.
+write_probe() {
+  cat > "$work/probe.sh" <<EOF
+saved=\$(stty -g)
+stty raw -echo min 0 time 5
+printf '\\033]4;0;?\\007\\033]4;1;?\\007\\033]4;2;?\\007\\033]4;3;?\\007\\033]4;4;?\\007\\033]4;5;?\\007\\033]4;6;?\\007\\033]4;7;?\\007\\033[5n'
+head -c 4096 > $work/palette.part
+stty "\$saved"
+mv $work/palette.part $work/palette
+EOF
+}
+
 # Checks the status and that the terminal's modes are as before.
 finish() {
   name=$1 expected=$2
@@ -46,6 +62,11 @@ finish() {
   cmp -s "$work/before" "$work/after" || fail "$name: terminal modes changed"
   [ "$(tmux_format '#{alternate_on}')" = 0 ] || fail "$name: left on the alternate screen"
   [ "$(tmux_format '#{cursor_flag}')" = 1 ] || fail "$name: cursor left hidden"
+  if [ "$display" = terminal ]; then
+    wait_until '[ -s "$work/palette" ]' 10 || fail "$name: the pane's palette was not asked for"
+    grep -q "$(printf '\033')\[0n" "$work/palette" || fail "$name: the pane did not answer the status report"
+    ! grep -q ']4;' "$work/palette" || fail "$name: the pane's palette was left set"
+  fi
   echo "ok: $name"
 }
 
