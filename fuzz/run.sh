@@ -7,7 +7,7 @@ set -u
 build=$1
 seconds=$2
 status=0
-for target in key_decoder key_script command_line; do
+for target in key_decoder key_script command_line terminal_answers; do
   kept=tests/fuzz-regressions/$target
   corpus=$(mktemp -d)
   echo "== $target, ${seconds} s"

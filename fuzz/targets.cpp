@@ -1,14 +1,18 @@
 // The fuzz targets' bodies.
 #include "fuzz/targets.h"
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal/key_decoder.h"
-#include "platform/pc/key_script.h"
 #include "platform/host/cli/options.h"
+#include "platform/host/terminal/answer_parser.h"
+#include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/palette_query.h"
+#include "platform/pc/key_script.h"
 
 using namespace host;
 
@@ -28,6 +32,50 @@ void CheckKey(const pc::DosKey& key) {
 void CheckKeys(const pc::DosKey* keys, int count) {
   Require(count >= 0 && count <= KeyDecoder::kMaxOut);
   for (int i = 0; i < count; ++i) CheckKey(keys[i]);
+}
+
+// An answer as the parser may give it: a status report, or a colour whose
+// 8-bit components are those its specification gives.
+void CheckAnswer(const TerminalAnswer& answer) {
+  Require(answer.size >= 4 && answer.size <= TerminalAnswerParser::kMaxAnswer);
+  if (answer.kind == TerminalAnswer::Kind::kStatus) {
+    Require(answer.index == -1);
+    return;
+  }
+  Require(answer.kind == TerminalAnswer::Kind::kColour);
+  Require(answer.index >= -1 && answer.index <= 999);
+  Require(memchr(answer.spec, 0, sizeof answer.spec) != nullptr);
+  Require(strncmp(answer.spec, "rgb:", 4) == 0);
+  Require(strspn(answer.spec + 4, "0123456789abcdefABCDEF/") == strlen(answer.spec + 4));
+  unsigned values[3];
+  int ends[4] = {3};
+  Require(sscanf(answer.spec, "rgb:%x%n/%x%n/%x%n", &values[0], &ends[1], &values[1], &ends[2], &values[2], &ends[3]) == 3);
+  for (int c = 0; c < 3; ++c) {
+    const int digits = ends[c + 1] - ends[c] - 1;
+    Require(digits >= 1 && digits <= 4);
+    const unsigned top = (1u << (4 * digits)) - 1;
+    Require(answer.rgb[c] == (values[c] * 255 + top / 2) / top);
+  }
+}
+
+// The terminal's own palette back: OSC 104, then at most one OSC 4 of
+// entries in order, each with a colour specification; short enough for the
+// display's buffer.
+void CheckRestore(const std::string& restore) {
+  Require(restore.compare(0, 6, "\033]104\a") == 0);
+  Require(restore.size() < 8192);
+  if (restore.size() == 6) return;
+  Require(restore.compare(6, 4, "\033]4;") == 0 && restore.back() == '\a');
+  const std::string pairs = restore.substr(10, restore.size() - 11);
+  Require(pairs.find('\a') == std::string::npos && pairs.find('\033') == std::string::npos);
+  int last = -1;
+  for (size_t at = 0; at < pairs.size();) {
+    int entry = -1, used = 0;
+    Require(sscanf(pairs.c_str() + at, "%d;rgb:%*[0-9a-fA-F/]%n", &entry, &used) == 1 && used > 0);
+    Require(entry > last && entry <= 255);
+    last = entry;
+    at += static_cast<size_t>(used) + 1;
+  }
 }
 
 void CheckOneLine(const std::string& error) {
@@ -90,4 +138,59 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   }
   Require(options.speed >= 0.01 && options.speed <= 100.0);
   for (const SnapshotRequest& snapshot : options.snapshots) Require(snapshot.frame >= 0);
+}
+
+void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
+  // As for the key decoder, 0xFF 0xFF stands for "the wait ran out here".
+  TerminalAnswerParser parser;
+  PaletteConversation conversation;
+  conversation.NextRound();
+  std::string keys, input;
+  size_t answered_bytes = 0, dropped = 0;
+  int statuses = 0, probe_colours = 0;
+  auto take = [&](const TerminalAnswer& answer) {
+    CheckAnswer(answer);
+    answered_bytes += answer.size;
+    statuses += answer.kind == TerminalAnswer::Kind::kStatus;
+    probe_colours += answer.kind == TerminalAnswer::Kind::kColour &&
+                     memcmp(answer.rgb, PaletteConversation::kProbeColour, 3) == 0;
+    conversation.Take(answer);
+    if (conversation.RoundDone()) conversation.NextRound();
+  };
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0xFF && i + 1 < size && data[i + 1] == 0xFF) {
+      dropped += static_cast<size_t>(parser.Finish(keys));
+      Require(!parser.Pending());
+      ++i;
+      continue;
+    }
+    input += static_cast<char>(data[i]);
+    TerminalAnswer answer;
+    if (parser.Feed(data[i], answer, keys)) take(answer);
+  }
+  // An answer after any input is found whole, right where it ends.
+  for (const char* whole : {"\033]4;1;rgb:12/34/56\a", "\033[0n"}) {
+    TerminalAnswerParser spliced = parser;
+    std::string spliced_keys;
+    for (size_t i = 0; whole[i]; ++i) {
+      TerminalAnswer answer;
+      const bool done = spliced.Feed(static_cast<uint8_t>(whole[i]), answer, spliced_keys);
+      Require(done == (whole[i + 1] == 0));
+      if (done) Require(answer.size == strlen(whole));
+    }
+  }
+  dropped += static_cast<size_t>(parser.Finish(keys));
+  Require(!parser.Pending());
+  // Every byte is a key, part of an answer, or dropped at the end of a wait,
+  // and the keys keep their order.
+  Require(keys.size() + answered_bytes + dropped == input.size());
+  size_t at = 0;
+  for (char c : keys) {
+    at = input.find(c, at);
+    Require(at != std::string::npos);
+    ++at;
+  }
+  // Palette mode needs the probe's colour read back between two reports.
+  if (conversation.answered()) Require(statuses >= 1 && probe_colours >= 1);
+  CheckRestore(conversation.Restore());
 }

@@ -1,5 +1,6 @@
 // Fuzz targets for everything that reads outside input: the terminal key
-// decoder, the key-script parser and the command-line parser. Each checks
+// decoder, the key-script parser, the command-line parser and the parser of
+// the terminal's answers (with the palette conversation built on it). Each checks
 // its own invariants and aborts on a breach; the fuzzers and the regression
 // tests share them.
 #pragma once
@@ -10,3 +11,4 @@
 void FuzzKeyDecoder(const uint8_t* data, size_t size);
 void FuzzKeyScript(const uint8_t* data, size_t size);
 void FuzzCommandLine(const uint8_t* data, size_t size);
+void FuzzTerminalAnswers(const uint8_t* data, size_t size);

@@ -29,5 +29,6 @@ void RunFolder(const std::string& name, void (*target)(const uint8_t*, size_t)) 
 TEST(FuzzRegressionsTest, KeyDecoder) { RunFolder("key_decoder", FuzzKeyDecoder); }
 TEST(FuzzRegressionsTest, KeyScript) { RunFolder("key_script", FuzzKeyScript); }
 TEST(FuzzRegressionsTest, CommandLine) { RunFolder("command_line", FuzzCommandLine); }
+TEST(FuzzRegressionsTest, TerminalAnswers) { RunFolder("terminal_answers", FuzzTerminalAnswers); }
 
 }  // namespace
