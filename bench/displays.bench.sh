@@ -1,13 +1,21 @@
 #!/bin/sh
 # The displays over 10 s of real time (the intro key at frame 0, the break
 # key at frame 701: the fan, then the cycling): the CPU share of one core
-# each display takes; the bytes per second a 160x50 terminal is sent while
-# the colours cycle; the mean retrace period against 1/70.0863 s; the worst
-# lateness of a frame shown. Medians of RUNS runs (default 3).
+# each display takes, the mean retrace period against 1/70.0863 s, the
+# lateness of a shown frame (from its retrace to the end of its write or
+# window update). The terminal display in each of its colour modes, in a
+# tmux of 160x50 and of 320x100 cells: the bytes per second it is sent while
+# the colours cycle (from frame 330 on, the fan done); then the same for
+# 12 s through a relay that carries only 1 MB/s to the terminal: the frames
+# shown per second and their lag (from a frame's retrace to its last byte
+# passing the relay), from frame 70 on. Last, what the palette query costs
+# at start: the whole demonstration at --speed=max in each mode, and in a
+# terminal that never answers. Medians of RUNS runs (default 3).
 set -eu
 build=${1:-build}
 program=$build/palette-demo
 cpu=$build/bench/cpu_share
+relay=$build/bench/relay
 runs=${RUNS:-3}
 keys=--keys=enter@0,ctrl-c@701
 . "$(dirname "$0")/../tests/support/tmux.sh"
@@ -40,21 +48,25 @@ timing() {
     }' "$1"
 }
 
-# Waits up to 30 s for a file to appear.
+# One relayed run: its timing file and the relay's log of updates passed;
+# the k-th update passed is the k-th frame shown. Frames shown per second
+# from frame 70 on, and the median of their lags (ms), on one line.
+relayed() {
+  awk '$4 > 0 && $5 > 0 { print $1, $2 }' "$1" | paste -d ' ' - "$2" | awk -v lags="$work/lags" '
+    NF == 3 && $1 >= 70 { n++; if (!first) first = $3; last = $3; print ($3 - $2) / 1e6 > lags }
+    END { printf "%.1f ", (last > first ? (n - 1) / ((last - first) / 1e9) : 0) }'
+  median <"$work/lags"
+  rm -f "$work/lags"
+}
+
+# Waits up to 60 s for a file to appear.
 await() {
   awaited=$1
-  wait_until '[ -s "$awaited" ]' 30
+  wait_until '[ -s "$awaited" ]' 60
 }
 
 run_none() {
   PALETTE_DEMO_TIMING=$work/time.$1 "$cpu" -o "$work/cpu.$1" "$program" --display=none "$keys" >/dev/null
-}
-
-run_terminal() {
-  tmux_start 160 50 \
-    "COLORTERM=truecolor PALETTE_DEMO_TIMING=$work/time.$1 $cpu -o $work/cpu.$1 $program --display=terminal $keys"
-  await "$work/cpu.$1" || echo "terminal run $1 did not finish" >&2
-  tmux_kill
 }
 
 run_window() {
@@ -62,30 +74,98 @@ run_window() {
     "$cpu" -o "$work/cpu.$1" "$program" --display=window "$keys" </dev/null >/dev/null
 }
 
-measure() {
-  name=$1
-  rm -f "$work"/cpu.* "$work"/time.*
-  i=1
-  while [ $i -le "$runs" ]; do
-    "run_$name" $i
-    i=$((i + 1))
+# run_terminal MODE COLUMNS ROWS RUN: in a tmux of that size, directly.
+run_terminal() {
+  tmux_start "$2" "$3" \
+    "COLORTERM=truecolor PALETTE_DEMO_TIMING=$work/time.$4 $cpu -o $work/cpu.$4 $program --display=terminal --terminal-colours=$1 $keys"
+  await "$work/cpu.$4" || echo "terminal run $4 ($1, $2x$3) did not finish" >&2
+  tmux_kill
+}
+
+# run_relayed MODE COLUMNS ROWS RUN: the same for 12 s through the relay; a
+# mode the link cannot carry slows the fan down, so the runs are cut short.
+run_relayed() {
+  tmux_start "$2" "$3" \
+    "$relay -r 1000000 -t 12 -o $work/relay.$4 -- sh -c 'COLORTERM=truecolor PALETTE_DEMO_TIMING=$work/time.$4 exec $program --display=terminal --terminal-colours=$1 $keys'"
+  await "$work/relay.$4" || echo "relayed run $4 ($1, $2x$3) did not finish" >&2
+  tmux_kill
+}
+
+runs() {
+  rm -f "$work"/cpu.* "$work"/time.* "$work"/relay.*
+  run=1
+  while [ $run -le "$runs" ]; do
+    "$@" $run
+    run=$((run + 1))
   done
+}
+
+figures() {
   cpu_share=$(cat "$work"/cpu.* | awk '{ print $3 }' | median)
   for f in "$work"/time.*; do timing "$f"; done >"$work/figures"
   period=$(awk '{ print $1 }' "$work/figures" | median)
   worst=$(awk '{ print $2 }' "$work/figures" | sort -g | tail -1)
   late=$(awk '{ print $3 }' "$work/figures" | median)
   rate=$(awk '{ print $4 }' "$work/figures" | median)
+}
+
+measure() {
+  name=$1
+  runs "run_$name"
+  figures
   printf '%-9s cpu %6s%%  retrace period %s us (ideal %s, %+.4f%%)' "$name" "$cpu_share" "$period" \
     "$(awk 'BEGIN { printf "%.3f", 1e6 / 70.0863 }')" "$(awk -v p="$period" 'BEGIN { print (p * 70.0863 / 1e6 - 1) * 100 }')"
-  [ "$name" != none ] && printf '  shown late: median %s ms, worst %s ms' "$late" "$worst"
-  [ "$name" = terminal ] && printf '  %s bytes/s at 160x50' "$rate"
+  [ "$name" != none ] && printf '  shown late: median %.2f ms, worst %.1f ms' "$late" "$worst"
   echo
+}
+
+# measure_terminal MODE COLUMNS ROWS
+measure_terminal() {
+  runs run_terminal "$@"
+  figures
+  printf 'terminal %-9s %7s  cpu %6s%%  sent %7.1f KB/s  shown late: median %.2f ms, worst %.1f ms' "$1" "$2x$3" \
+    "$cpu_share" "$(awk -v r="$rate" 'BEGIN { print r / 1000 }')" "$late" "$worst"
+  runs run_relayed "$@"
+  for f in "$work"/time.*; do relayed "$f" "$work/relay.${f##*.}"; done >"$work/relayed"
+  printf '  | through 1 MB/s: %s frames/s, lag median %.1f ms\n' "$(awk '{ print $1 }' "$work/relayed" | median)" \
+    "$(awk '{ print $2 }' "$work/relayed" | median)"
+}
+
+# run_start MODE TERMINAL RUN: the whole demonstration at --speed=max in a
+# 160x50 tmux; TERMINAL `silent` puts it behind a relay that passes nothing
+# back, a terminal that never answers.
+run_start() {
+  command="$cpu -o $work/cpu.$3 $program --display=terminal --terminal-colours=$1 --speed=max --keys=a,b@400,c,d,enter"
+  [ "$2" = silent ] && command="$relay -s -r 1e9 -- sh -c '$command'"
+  tmux_start 160 50 "$command"
+  await "$work/cpu.$3" || echo "start run $3 ($1, $2) did not finish" >&2
+  tmux_kill
+}
+
+measure_start() {
+  rm -f "$work"/cpu.*
+  start_run=1
+  while [ $start_run -le $((runs * 3)) ]; do
+    run_start "$1" "$2" $start_run
+    start_run=$((start_run + 1))
+  done
+  printf '  %-9s %-9s %6.1f ms\n' "$1" "$2" "$(cat "$work"/cpu.* | awk '{ print $2 * 1000 }' | median)"
 }
 
 echo "10 s real time per run, median of $runs runs"
 measure none
-if command -v tmux >/dev/null 2>&1; then measure terminal; else echo "terminal: tmux is not installed"; fi
+if command -v tmux >/dev/null 2>&1; then
+  for size in "160 50" "320 100"; do
+    for mode in truecolor 256 palette; do measure_terminal $mode $size; done
+  done
+  echo "the whole demonstration at --speed=max in a 160x50 tmux, median of $((runs * 3)) runs:"
+  measure_start truecolor answering
+  measure_start palette answering
+  measure_start auto answering
+  measure_start auto silent
+else
+  echo "terminal: tmux is not installed"
+fi
 if ! DISPLAY=:9999 SDL_VIDEODRIVER=x11 "$program" --display=window --keys=a </dev/null 2>&1 | grep -q "not built"; then
   built=yes
 else
