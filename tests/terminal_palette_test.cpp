@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,6 +219,27 @@ std::string GraphicsPart(const std::string& out) {
   return out.substr(begin, end - begin);
 }
 
+// The kinds of colour the SGR codes in `text` give: 2 for 24-bit colours,
+// 5 for indices (the cube's or, in palette mode, the DAC's).
+std::set<int> ColourKinds(const std::string& text) {
+  std::set<int> kinds;
+  for (size_t at = text.find("\033["); at != std::string::npos; at = text.find("\033[", at + 2)) {
+    const size_t end = text.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || text[end] != 'm') continue;
+    std::vector<int> codes;
+    for (size_t k = at + 2; k < end; k = text.find(';', k) + 1) {
+      codes.push_back(atoi(text.c_str() + k));
+      if (text.find(';', k) >= end) break;
+    }
+    for (size_t k = 0; k + 1 < codes.size(); ++k) {
+      if (codes[k] != 38 && codes[k] != 48) continue;
+      kinds.insert(codes[k + 1]);
+      k += codes[k + 1] == 2 ? 4 : 2;
+    }
+  }
+  return kinds;
+}
+
 // Sets of palette entries (OSC 4 with a colour, not a query) in `text`.
 int EntriesSet(const std::string& text) {
   int entries = 0;
@@ -245,8 +267,7 @@ TEST(TerminalPaletteTest, AnXtermGetsThePaletteAsTheDacAndItsOwnBack) {
   EXPECT_EQ(run.err, "");
   const std::string graphics = GraphicsPart(terminal.received());
   ASSERT_FALSE(graphics.empty());
-  EXPECT_NE(graphics.find("8;5;"), std::string::npos);
-  EXPECT_EQ(graphics.find("8;2;"), std::string::npos) << "24-bit colours in palette mode";
+  EXPECT_EQ(ColourKinds(graphics), std::set<int>{5}) << "24-bit colours in palette mode";
   EXPECT_GE(EntriesSet(graphics), 256);
   // Given back: every entry as before, the one the user set included.
   for (int i = 0; i < 256; ++i) {
@@ -283,16 +304,24 @@ TEST(TerminalPaletteTest, KeysFromAScriptTheAnswersReadFromTheTerminalAlone) {
 }
 
 TEST(TerminalPaletteTest, WithoutTheAnswerTodaysColoursAfterOneShortWait) {
-  for (const auto style : {FakeTerminal::Style::kSilent, FakeTerminal::Style::kStatusOnly}) {
-    const bool silent = style == FakeTerminal::Style::kSilent;
-    SCOPED_TRACE(silent ? "silent" : "status reports only");
-    FakeTerminal terminal(style);
-    const PtyRun run =
-        RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max"}, "COLORTERM=truecolor", kKeys);
+  const struct {
+    FakeTerminal::Style style;
+    const char* environment;
+    int colour_kind;  // 24-bit (2) where COLORTERM says so, else the cube (5)
+  } cases[] = {
+      {FakeTerminal::Style::kSilent, "COLORTERM=truecolor", 2},
+      {FakeTerminal::Style::kStatusOnly, "COLORTERM=truecolor", 2},
+      {FakeTerminal::Style::kStatusOnly, "", 5},
+  };
+  for (const auto& c : cases) {
+    const bool silent = c.style == FakeTerminal::Style::kSilent;
+    SCOPED_TRACE(std::string(silent ? "silent, " : "status reports only, ") + c.environment);
+    FakeTerminal terminal(c.style);
+    const PtyRun run = RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max"}, c.environment, kKeys);
     EXPECT_EQ(run.status, 'e') << run.err;
     EXPECT_EQ(run.err, "");
     const std::string graphics = GraphicsPart(terminal.received());
-    EXPECT_NE(graphics.find("8;2;"), std::string::npos);
+    EXPECT_EQ(ColourKinds(graphics), std::set<int>{c.colour_kind});
     EXPECT_EQ(EntriesSet(graphics), 0);
     // The probe's one entry is put back at once; nothing else is touched.
     EXPECT_EQ(EntriesSet(terminal.received()), 1);
@@ -325,7 +354,7 @@ TEST(TerminalPaletteTest, ChosenModes) {
     EXPECT_EQ(run.status, 'e');
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(terminal.received().find("\033]"), std::string::npos) << "a palette query or set";
-    EXPECT_NE(terminal.received().find(mode == std::string("256") ? "8;5;" : "8;2;"), std::string::npos);
+    EXPECT_EQ(ColourKinds(terminal.received()), std::set<int>{mode == std::string("256") ? 5 : 2});
   }
 }
 

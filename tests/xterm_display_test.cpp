@@ -4,23 +4,24 @@
 // cube, the fallback without COLORTERM, has five); after the run, swatches
 // of palette entries show the terminal's own colours, as before the run.
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <set>
 #include <string>
 
-#include "tests/display_support.h"
+#include "tests/support/files.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/process.h"
+#include "tests/support/xvfb.h"
 
 #ifdef PALETTE_DEMO_TEST_X11
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
 
-namespace display_test {
-namespace {
+using namespace test_support;
 
-const std::string kProgram = PALETTE_DEMO_PROGRAM;
+namespace {
 // The entries the swatches show: the text colours, and some of the cube,
 // the grey ramp and the DAC's rotating reds.
 const int kSwatches[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 21, 46, 100, 122, 150, 196, 231, 244};
@@ -88,12 +89,11 @@ class XtermDisplayTest : public ::testing::Test {
       if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; the terminal display is not tested in xterm";
     }
     ASSERT_TRUE(screen_.Start()) << "Xvfb did not start";
-    folder_ = TempFolder();
   }
 
   bool Screenshot(RgbPicture& shot) {
 #ifdef PALETTE_DEMO_TEST_X11
-    return GrabWindow(screen_.display(), std::stoul(ReadWholeFile(folder_ + "/window")), shot);
+    return GrabWindow(screen_.display(), std::stoul(ReadFile(folder_.Path("window"))), shot);
 #else
     (void)shot;
     return false;
@@ -101,46 +101,42 @@ class XtermDisplayTest : public ::testing::Test {
   }
 
   VirtualScreen screen_;
-  std::string folder_;
+  TempFolder folder_;
   Child xterm_;
 };
 
 TEST_F(XtermDisplayTest, TheDacsRedsWhileCyclingAndTheTerminalsOwnColoursAfter) {
-  const std::string f = folder_;
+  const std::string f = folder_.path();
   std::string swatches = "printf '\\033[H\\033[2J\\n";
   for (int entry : kSwatches) swatches += "\\033[48;5;" + std::to_string(entry) + "m    ";
   swatches += "\\033[0m'";
   // Swatches; a screenshot of them; the program (keys from a script, so its
   // answers are read from the terminal alone), at twice the speed; the
   // swatches again. Without COLORTERM, the fallback would be the cube.
-  FILE* script = fopen((f + "/run.sh").c_str(), "w");
-  ASSERT_NE(script, nullptr);
-  fprintf(script,
-          "echo $WINDOWID > %s/window.part; mv %s/window.part %s/window\n"
-          "%s; touch %s/before\n"
-          "while [ ! -e %s/go ]; do sleep 0.05; done\n"
-          "env -u COLORTERM %s --display=terminal --speed=2 --keys=a@0,b@700,c@760,d@830,e@900 "
-          "--snapshot=450:%s/450.png 2>%s/err\n"
-          "echo $? > %s/status\n"
-          "%s; touch %s/after; sleep 60\n",
-          f.c_str(), f.c_str(), f.c_str(), swatches.c_str(), f.c_str(), f.c_str(), kProgram.c_str(), f.c_str(),
-          f.c_str(), f.c_str(), swatches.c_str(), f.c_str());
-  fclose(script);
+  ASSERT_TRUE(WriteFile(f + "/run.sh",
+                        "echo $WINDOWID > " + f + "/window.part; mv " + f + "/window.part " + f + "/window\n" +
+                            swatches + "; touch " + f + "/before\n" + "while [ ! -e " + f +
+                            "/go ]; do sleep 0.05; done\n" + "env -u COLORTERM " + ProgramPath() +
+                            " --display=terminal --speed=2 --keys=a@0,b@700,c@760,d@830,e@900 --snapshot=450:" + f +
+                            "/450.png 2>" + f + "/err\n" + "echo $? > " + f + "/status\n" + swatches + "; touch " +
+                            f + "/after; sleep 60\n"));
   ASSERT_TRUE(xterm_.Start({"xterm", "-geometry", std::to_string(kColumns) + "x" + std::to_string(kRows) + "+0+0",
                             "-e", "sh", f + "/run.sh"},
                            {"DISPLAY=" + screen_.display()}, f));
-  ASSERT_TRUE(WaitFor([&] { return access((f + "/before").c_str(), F_OK) == 0; }, 10000)) << xterm_.Err();
+  ASSERT_TRUE(WaitFor([&] { return Exists(f + "/before"); }, 10000)) << xterm_.Err();
   RgbPicture before;
   // A moment for xterm to draw what it was sent.
   ASSERT_TRUE(WaitFor([&] { return Screenshot(before) && SwatchColour(before, 1) != SwatchColour(before, 0); }, 5000));
-  fclose(fopen((f + "/go").c_str(), "w"));
+  ASSERT_TRUE(WriteFile(f + "/go", ""));
 
   // While the colours cycle: the DAC's reds, many of them, and nothing else
   // but the terminal's background around the picture.
   IndexedPicture frame;
-  ASSERT_TRUE(WaitFor([&] { return ReadIndexedPng(f + "/450.png", frame); }, 20000)) << ReadWholeFile(f + "/err");
+  ASSERT_TRUE(WaitFor([&] { return ReadIndexedPng(f + "/450.png", frame); }, 20000)) << ReadFile(f + "/err");
   std::set<int> dac_reds;
-  for (const auto& c : frame.palette) dac_reds.insert((c[0] << 16) | (c[1] << 8) | c[2]);
+  for (size_t i = 0; i + 2 < frame.palette.size(); i += 3) {
+    dac_reds.insert((frame.palette[i] << 16) | (frame.palette[i + 1] << 8) | frame.palette[i + 2]);
+  }
   const int background = Background(before);
   RgbPicture cycling;
   std::set<int> reds;
@@ -167,9 +163,9 @@ TEST_F(XtermDisplayTest, TheDacsRedsWhileCyclingAndTheTerminalsOwnColoursAfter) 
       << reds.size() << " of the DAC's reds, " << strangers << " pixels of other colours";
 
   // After the run, the terminal's own colours.
-  ASSERT_TRUE(WaitFor([&] { return access((f + "/after").c_str(), F_OK) == 0; }, 20000)) << ReadWholeFile(f + "/err");
-  EXPECT_EQ(ReadWholeFile(f + "/status"), "101\n");
-  EXPECT_EQ(ReadWholeFile(f + "/err"), "");
+  ASSERT_TRUE(WaitFor([&] { return Exists(f + "/after"); }, 20000)) << ReadFile(f + "/err");
+  EXPECT_EQ(ReadFile(f + "/status"), "101\n");
+  EXPECT_EQ(ReadFile(f + "/err"), "");
   RgbPicture after;
   for (size_t k = 0; k < sizeof kSwatches / sizeof kSwatches[0]; ++k) {
     EXPECT_TRUE(WaitFor([&] { return Screenshot(after) && SwatchColour(after, static_cast<int>(k)) == SwatchColour(before, static_cast<int>(k)); }, 3000))
@@ -179,4 +175,3 @@ TEST_F(XtermDisplayTest, TheDacsRedsWhileCyclingAndTheTerminalsOwnColoursAfter) 
 }
 
 }  // namespace
-}  // namespace display_test
