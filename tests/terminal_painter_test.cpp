@@ -380,11 +380,16 @@ TEST(TerminalPainterTest, PaletteModeCellsAreTheIndexOfTheNearestPixel) {
 }
 
 TEST(TerminalPainterTest, PaletteModeAFrameWhereOnlyTheDacChangedSendsOnlyTheChangedEntries) {
-  TerminalPainter painter;
+  // One painter told when the pixels are those of the frame before, one not:
+  // they must send the same.
+  TerminalPainter painter, told;
   painter.SetSize(160, 50, TerminalColours::kPalette);
+  told.SetSize(160, 50, TerminalColours::kPalette);
   Picture picture = Bands();
-  std::string out;
+  std::string out, told_out;
   painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+  told.Paint(picture.pixels.data(), picture.dac, 0xFF, told_out, true);
+  EXPECT_EQ(told_out, out) << "the first frame is drawn whole";
   ModelTerminal model(160, 50);
   model.Feed(out);
   for (int frame = 0; frame < 5; ++frame) {
@@ -394,6 +399,9 @@ TEST(TerminalPainterTest, PaletteModeAFrameWhereOnlyTheDacChangedSendsOnlyTheCha
     for (int i = 0; i < 256; ++i) changed += Expanded(before.dac[i]) != Expanded(picture.dac[i]);
     out.clear();
     painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+    told_out.clear();
+    told.Paint(picture.pixels.data(), picture.dac, 0xFF, told_out, true);
+    EXPECT_EQ(told_out, out);
     EXPECT_EQ(out.find("\xE2\x96"), std::string::npos) << "a cell was sent";
     EXPECT_EQ(out.find("m"), std::string::npos) << "a colour code was sent";
     const int sets = model.palette_sets(), entries = model.entries_set();
@@ -410,13 +418,15 @@ TEST(TerminalPainterTest, PaletteModeAFrameWhereOnlyTheDacChangedSendsOnlyTheCha
   painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
   EXPECT_EQ(out.find("\033]"), std::string::npos) << "the DAC did not change";
   EXPECT_LT(out.size(), 60u);
-  // Invalidated (the palette was given back meanwhile): every entry again.
+  // Invalidated (the palette was given back meanwhile, the screen cleared):
+  // every entry and every cell again, the same pixels or not.
   painter.Invalidate();
   out.clear();
-  painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+  painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out, true);
   const int entries = model.entries_set();
   model.Feed(out);
   EXPECT_EQ(model.entries_set(), entries + 256);
+  EXPECT_GT(out.size(), 10000u) << "the cells were not drawn again";
 }
 
 TEST(TerminalPainterTest, NearestOf256) {

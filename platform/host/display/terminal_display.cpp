@@ -127,12 +127,14 @@ size_t Paint() {
       t.pel_mask == pc::g_adapter.pel_mask) {
     return 0;
   }
+  const bool same_pixels =
+      !t.dirty && t.vram_generation == pc::g_adapter.vram_generation && t.pel_mask == pc::g_adapter.pel_mask;
   t.dirty = false;
   t.dac_generation = pc::g_adapter.dac_generation;
   t.vram_generation = pc::g_adapter.vram_generation;
   t.pel_mask = pc::g_adapter.pel_mask;
   t.out.clear();
-  t.painter.Paint(pc::g_adapter.vram, pc::g_adapter.dac, pc::g_adapter.pel_mask, t.out);
+  t.painter.Paint(pc::g_adapter.vram, pc::g_adapter.dac, pc::g_adapter.pel_mask, t.out, same_pixels);
   if (!t.out.empty()) Write(t.out.data(), t.out.size());
   return t.out.size();
 }

@@ -252,8 +252,10 @@ void TerminalPainter::AppendCell(int row, int column, const Cell& cell, std::str
   }
 }
 
-void TerminalPainter::Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask, std::string& out) {
+void TerminalPainter::Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask, std::string& out,
+                            bool same_pixels) {
   const size_t start = out.size();
+  const bool cleared_before = cleared_;
   out += kBeginUpdate;
   if (!cleared_) {
     out += "\033[0m\033[H\033[2J";
@@ -268,15 +270,19 @@ void TerminalPainter::Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint
       cursor_row_ = -1;
     }
   }
+  // In palette mode a cell is an index: the same pixels, the same cells.
+  const bool cells_known = colours_ == TerminalColours::kPalette && same_pixels && cleared_before;
   if (!too_small_) {
     if (colours_ == TerminalColours::kPalette) {
       // The colours first: a terminal that shows the update as it comes
       // draws the new cells in their own colours at once.
       PutPalette(dac, out);
-      SampleIndices(pixels, pel_mask);
+      if (!cells_known) SampleIndices(pixels, pel_mask);
     } else {
       Sample(pixels, dac, pel_mask);
     }
+  }
+  if (!too_small_ && !cells_known) {
     for (int row = 0; row < cells_.height; ++row) {
       for (int column = 0; column < cells_.width; ++column) {
         const size_t i = static_cast<size_t>(row) * static_cast<size_t>(cells_.width) + static_cast<size_t>(column);

@@ -34,7 +34,10 @@ class TerminalPainter {
   // Appends to `out` what brings the terminal from the last frame painted to
   // `pixels` (320x200) shown through `dac` and `pel_mask`, as one
   // synchronized update. Appends nothing when nothing changed.
-  void Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask, std::string& out);
+  // `same_pixels` says the pixels and the pel mask are those of the last
+  // Paint: in palette mode only the DAC is then looked at.
+  void Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask, std::string& out,
+             bool same_pixels = false);
 
  private:
   static constexpr uint32_t kUnknown = 0xFFFFFFFF;
