@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   std::vector<int64_t> update_ns;
-  std::string tail;  // the last bytes passed, for a marker split between reads
+  std::string tail;           // the last bytes passed, for a marker split between reads
   int64_t next_ns = NowNs();  // when the link can take the next byte
   const int64_t hang_up_ns = limit_s < 0 ? -1 : NowNs() + static_cast<int64_t>(limit_s * 1e9);
   constexpr size_t kChunk = 1024;
@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     if (n <= 0) break;  // the program has gone
     if (!WriteAll(STDOUT_FILENO, out, static_cast<size_t>(n))) break;
     const int64_t sent_ns = NowNs();
-    next_ns = (next_ns > sent_ns - 1000000 ? next_ns : sent_ns) + static_cast<int64_t>(static_cast<double>(n) * 1e9 / rate);
+    next_ns =
+        (next_ns > sent_ns - 1000000 ? next_ns : sent_ns) + static_cast<int64_t>(static_cast<double>(n) * 1e9 / rate);
     tail.append(out, static_cast<size_t>(n));
     for (size_t at = tail.find(kUpdateEnd); at != std::string::npos; at = tail.find(kUpdateEnd, at + 1)) {
       update_ns.push_back(sent_ns);

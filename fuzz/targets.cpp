@@ -49,7 +49,8 @@ void CheckAnswer(const TerminalAnswer& answer) {
   Require(strspn(answer.spec + 4, "0123456789abcdefABCDEF/") == strlen(answer.spec + 4));
   unsigned values[3];
   int ends[4] = {3};
-  Require(sscanf(answer.spec, "rgb:%x%n/%x%n/%x%n", &values[0], &ends[1], &values[1], &ends[2], &values[2], &ends[3]) == 3);
+  Require(sscanf(answer.spec, "rgb:%x%n/%x%n/%x%n", &values[0], &ends[1], &values[1], &ends[2], &values[2], &ends[3]) ==
+          3);
   for (int c = 0; c < 3; ++c) {
     const int digits = ends[c + 1] - ends[c] - 1;
     Require(digits >= 1 && digits <= 4);
@@ -152,8 +153,8 @@ void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
     CheckAnswer(answer);
     answered_bytes += answer.size;
     statuses += answer.kind == TerminalAnswer::Kind::kStatus;
-    probe_colours += answer.kind == TerminalAnswer::Kind::kColour &&
-                     memcmp(answer.rgb, PaletteConversation::kProbeColour, 3) == 0;
+    probe_colours +=
+        answer.kind == TerminalAnswer::Kind::kColour && memcmp(answer.rgb, PaletteConversation::kProbeColour, 3) == 0;
     conversation.Take(answer);
     if (conversation.RoundDone()) conversation.NextRound();
   };

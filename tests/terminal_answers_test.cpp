@@ -58,7 +58,8 @@ TEST(TerminalAnswerParserTest, AnswersAreTakenOutAndEverythingElseStaysKeys) {
       {"\033]4;0;rgb:0000/0000/0000\a", {"c 0 0 0 0 rgb:0000/0000/0000"}, ""},
       {"\033[0n", {"s"}, ""},
       {"\033]4;1;rgb:cdcd/0000/0000\a\033[0n\033]4;rgb:12/34/56\a\033[0n",
-       {"c 1 205 0 0 rgb:cdcd/0000/0000", "s", "c -1 18 52 86 rgb:12/34/56", "s"}, ""},
+       {"c 1 205 0 0 rgb:cdcd/0000/0000", "s", "c -1 18 52 86 rgb:12/34/56", "s"},
+       ""},
       // Keys before, between and after answers stay keys, in order.
       {"ab\033]4;1;rgb:12/34/56\acd\033[0ne", {"c 1 18 52 86 rgb:12/34/56", "s"}, "abcde"},
       {"\033[A\033[0n\033[1;5C", {"s"}, "\033[A\033[1;5C"},
@@ -170,9 +171,8 @@ TEST(PaletteConversationTest, AnswersWithoutAnIndexBelongToTheirQuery) {
   // user had set entry 3.
   PaletteConversation conversation;
   int answers = 0;
-  Feed(conversation, Answer(conversation.NextRound(), [&](int) {
-         return ++answers == 2 ? Colour(1, "rgb:12/34/56", false) : std::string();
-       }));
+  Feed(conversation, Answer(conversation.NextRound(),
+                            [&](int) { return ++answers == 2 ? Colour(1, "rgb:12/34/56", false) : std::string(); }));
   EXPECT_TRUE(conversation.answered());
   Feed(conversation, Answer(conversation.NextRound(), [](int entry) {
          return entry == 3 ? Colour(3, "rgb:0101/0202/0303", false) : std::string();
@@ -193,9 +193,8 @@ TEST(PaletteConversationTest, NoPaletteModeWithoutTheProbeReadBack) {
   for (const auto& c : cases) {
     PaletteConversation conversation;
     int queries = 0;
-    Feed(conversation, Answer(conversation.NextRound(), [&](int entry) {
-           return ++queries == 2 ? c.probe_answer(entry) : std::string();
-         }));
+    Feed(conversation, Answer(conversation.NextRound(),
+                              [&](int entry) { return ++queries == 2 ? c.probe_answer(entry) : std::string(); }));
     EXPECT_TRUE(conversation.RoundDone()) << c.what;
     EXPECT_FALSE(conversation.answered()) << c.what;
     EXPECT_EQ(conversation.NextRound(), "") << c.what;

@@ -42,14 +42,17 @@ class TerminalDisplayTest : public ::testing::Test {
                           "stty raw -echo min 0 time 5\n"
                           "printf '\\033]4;0;?\\007\\033]4;1;?\\007\\033]4;2;?\\007\\033]4;3;?\\007"
                           "\\033]4;4;?\\007\\033]4;5;?\\007\\033]4;6;?\\007\\033]4;7;?\\007\\033[5n'\n"
-                          "head -c 4096 > " + Path("answers.part") + "\n"
-                          "stty \"$saved\"\n"
-                          "mv " + Path("answers.part") + " " + Path("answers") + "\n"));
+                          "head -c 4096 > " +
+                              Path("answers.part") +
+                              "\n"
+                              "stty \"$saved\"\n"
+                              "mv " +
+                              Path("answers.part") + " " + Path("answers") + "\n"));
     // The program waits for `go`, so that none of its bytes come before the pipe.
-    const std::string command = "while [ ! -e " + Path("go") + " ]; do sleep 0.05; done; stty -g > " +
-                                Path("before") + "; " + environment + " " + ProgramPath() + " --display=terminal " +
-                                options + " 2>" + Path("err") + "; echo $? > " + Path("status") + "; stty -g > " +
-                                Path("after") + "; sh " + Path("probe.sh") + "; sleep 60";
+    const std::string command = "while [ ! -e " + Path("go") + " ]; do sleep 0.05; done; stty -g > " + Path("before") +
+                                "; " + environment + " " + ProgramPath() + " --display=terminal " + options + " 2>" +
+                                Path("err") + "; echo $? > " + Path("status") + "; stty -g > " + Path("after") +
+                                "; sh " + Path("probe.sh") + "; sleep 60";
     ASSERT_TRUE(tmux_.Start(160, 50, command));
     tmux_.PipePane(Path("pane.log"));
     ASSERT_TRUE(WriteFile(Path("go"), ""));
@@ -93,7 +96,8 @@ TEST_F(TerminalDisplayTest, FanInHalfBlocksThenTheMainScreenAsFound) {
         return screen.find(kUpperHalf) != std::string::npos && only_reds && reds >= 40;
       },
       30000))
-      << "only reds: " << only_reds << ", distinct reds: " << reds << "\n" << screen.substr(0, 2000);
+      << "only reds: " << only_reds << ", distinct reds: " << reds << "\n"
+      << screen.substr(0, 2000);
   EXPECT_EQ(tmux_.Format("#{alternate_on}"), "1");
   EXPECT_EQ(tmux_.Format("#{cursor_flag}"), "0");
   EXPECT_TRUE(OnlyReds(screen, reds));

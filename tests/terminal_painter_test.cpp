@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/adapter.h"
 #include "platform/host/display/fit.h"
+#include "platform/pc/adapter.h"
 
 namespace host {
 namespace {
@@ -141,7 +141,8 @@ class ModelTerminal {
         if (numbers[k] == 0) {
           foreground_ = background_ = kDefault;
         } else if ((numbers[k] == 38 || numbers[k] == 48) && numbers[k + 1] == 2) {
-          (numbers[k] == 38 ? foreground_ : background_) = (numbers[k + 2] << 16) | (numbers[k + 3] << 8) | numbers[k + 4];
+          (numbers[k] == 38 ? foreground_ : background_) =
+              (numbers[k + 2] << 16) | (numbers[k + 3] << 8) | numbers[k + 4];
           k += 4;
         } else if ((numbers[k] == 38 || numbers[k] == 48) && numbers[k + 1] == 5) {
           (numbers[k] == 38 ? foreground_ : background_) = 0x1000000 | numbers[k + 2];
@@ -434,9 +435,8 @@ TEST(TerminalPainterTest, NearestOf256) {
     uint8_t r, g, b, index;
   };
   const Case cases[] = {
-      {0, 0, 0, 16},        {255, 255, 255, 231}, {255, 0, 0, 196},   {0, 255, 0, 46},
-      {0, 0, 255, 21},      {95, 135, 175, 67},   {128, 128, 128, 244}, {8, 8, 8, 232},
-      {238, 238, 238, 255}, {100, 0, 0, 52},
+      {0, 0, 0, 16},      {255, 255, 255, 231}, {255, 0, 0, 196}, {0, 255, 0, 46},      {0, 0, 255, 21},
+      {95, 135, 175, 67}, {128, 128, 128, 244}, {8, 8, 8, 232},   {238, 238, 238, 255}, {100, 0, 0, 52},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NearestOf256(c.r, c.g, c.b), c.index) << int(c.r) << "," << int(c.g) << "," << int(c.b);

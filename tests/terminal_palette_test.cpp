@@ -3,8 +3,8 @@
 // palette and answers as xterm does, as tmux 3.3 does, with status reports
 // only, or not at all. What the program chose is read from what it sent,
 // and what it left behind from the fake terminal's palette.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -95,7 +95,8 @@ class FakeTerminal {
       if (fields.size() == 1) {
         for (int i = 0; i < 256; ++i) palette_[i] = defaults_[i];
       } else {
-        for (size_t k = 1; k < fields.size(); ++k) palette_[atoi(fields[k].c_str())] = defaults_[atoi(fields[k].c_str())];
+        for (size_t k = 1; k < fields.size(); ++k)
+          palette_[atoi(fields[k].c_str())] = defaults_[atoi(fields[k].c_str())];
       }
       return;
     }
@@ -294,8 +295,8 @@ TEST(TerminalPaletteTest, KeysFromAScriptTheAnswersReadFromTheTerminalAlone) {
   // No key is read from the terminal: it is opened for the answers, put
   // out of canonical mode for them and back.
   FakeTerminal terminal(FakeTerminal::Style::kXterm);
-  const PtyRun run = RunOnFakeTerminal(
-      terminal, {"--display=terminal", "--speed=max", "--keys=a,b@400,c@500,d@600,e@700"}, "", {});
+  const PtyRun run =
+      RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max", "--keys=a,b@400,c@500,d@600,e@700"}, "", {});
   EXPECT_EQ(run.status, 'e') << run.err;
   EXPECT_GE(EntriesSet(GraphicsPart(terminal.received())), 256);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(terminal.Entry(i), terminal.Default(i)) << "entry " << i;

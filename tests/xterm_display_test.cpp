@@ -24,7 +24,8 @@ using namespace test_support;
 namespace {
 // The entries the swatches show: the text colours, and some of the cube,
 // the grey ramp and the DAC's rotating reds.
-const int kSwatches[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 21, 46, 100, 122, 150, 196, 231, 244};
+const int kSwatches[] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   9,   10,  11, 12,
+                         13, 14, 15, 16, 21, 46, 100, 122, 150, 196, 231, 244};
 constexpr int kColumns = 160, kRows = 50;
 
 #ifdef PALETTE_DEMO_TEST_X11
@@ -113,15 +114,14 @@ TEST_F(XtermDisplayTest, TheDacsRedsWhileCyclingAndTheTerminalsOwnColoursAfter) 
   // Swatches; a screenshot of them; the program (keys from a script, so its
   // answers are read from the terminal alone), at twice the speed; the
   // swatches again. Without COLORTERM, the fallback would be the cube.
-  ASSERT_TRUE(WriteFile(f + "/run.sh",
-                        "echo $WINDOWID > " + f + "/window.part; mv " + f + "/window.part " + f + "/window\n" +
-                            swatches + "; touch " + f + "/before\n" + "while [ ! -e " + f +
-                            "/go ]; do sleep 0.05; done\n" + "env -u COLORTERM " + ProgramPath() +
-                            " --display=terminal --speed=2 --keys=a@0,b@700,c@760,d@830,e@900 --snapshot=450:" + f +
-                            "/450.png 2>" + f + "/err\n" + "echo $? > " + f + "/status\n" + swatches + "; touch " +
-                            f + "/after; sleep 60\n"));
-  ASSERT_TRUE(xterm_.Start({"xterm", "-geometry", std::to_string(kColumns) + "x" + std::to_string(kRows) + "+0+0",
-                            "-e", "sh", f + "/run.sh"},
+  ASSERT_TRUE(WriteFile(
+      f + "/run.sh",
+      "echo $WINDOWID > " + f + "/window.part; mv " + f + "/window.part " + f + "/window\n" + swatches + "; touch " +
+          f + "/before\n" + "while [ ! -e " + f + "/go ]; do sleep 0.05; done\n" + "env -u COLORTERM " + ProgramPath() +
+          " --display=terminal --speed=2 --keys=a@0,b@700,c@760,d@830,e@900 --snapshot=450:" + f + "/450.png 2>" + f +
+          "/err\n" + "echo $? > " + f + "/status\n" + swatches + "; touch " + f + "/after; sleep 60\n"));
+  ASSERT_TRUE(xterm_.Start({"xterm", "-geometry", std::to_string(kColumns) + "x" + std::to_string(kRows) + "+0+0", "-e",
+                            "sh", f + "/run.sh"},
                            {"DISPLAY=" + screen_.display()}, f));
   ASSERT_TRUE(WaitFor([&] { return Exists(f + "/before"); }, 10000)) << xterm_.Err();
   RgbPicture before;
@@ -168,7 +168,12 @@ TEST_F(XtermDisplayTest, TheDacsRedsWhileCyclingAndTheTerminalsOwnColoursAfter) 
   EXPECT_EQ(ReadFile(f + "/err"), "");
   RgbPicture after;
   for (size_t k = 0; k < sizeof kSwatches / sizeof kSwatches[0]; ++k) {
-    EXPECT_TRUE(WaitFor([&] { return Screenshot(after) && SwatchColour(after, static_cast<int>(k)) == SwatchColour(before, static_cast<int>(k)); }, 3000))
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return Screenshot(after) &&
+                 SwatchColour(after, static_cast<int>(k)) == SwatchColour(before, static_cast<int>(k));
+        },
+        3000))
         << "entry " << kSwatches[k] << ": " << std::hex << SwatchColour(after, static_cast<int>(k))
         << " after the run, " << SwatchColour(before, static_cast<int>(k)) << " before";
   }

@@ -109,8 +109,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
-    } else if (!has_value && (name == "--display" || name == "--speed" || name == "--keys" ||
-                              name == "--snapshot" || name == "--record" || name == "--terminal-colours")) {
+    } else if (!has_value && (name == "--display" || name == "--speed" || name == "--keys" || name == "--snapshot" ||
+                              name == "--record" || name == "--terminal-colours")) {
       error = name + " needs a value: " + name + "=...";
       return false;
     } else if (name == "--display") {

@@ -30,17 +30,17 @@ namespace host {
 
 namespace {
 
-const char kEnter[] = "\033[?1049h\033[?25l";    // alternate screen, cursor hidden
+const char kEnter[] = "\033[?1049h\033[?25l";         // alternate screen, cursor hidden
 const char kLeave[] = "\033[0m\033[?25h\033[?1049l";  // colours reset, cursor shown, main screen
-constexpr int kIdlePeriodMs = 100;                  // how soon a resize is seen in a key wait
+constexpr int kIdlePeriodMs = 100;                    // how soon a resize is seen in a key wait
 // How long the terminal may take to answer each round of the palette query:
 // a terminal that never answers costs this once, at start.
 constexpr int kAnswerWaitMs = 300;
 
 struct TerminalState {
-  bool shown = false;  // on the alternate screen
+  bool shown = false;           // on the alternate screen
   std::string choice = "auto";  // --terminal-colours
-  bool unanswered = false;  // palette mode chosen, but the terminal did not answer for it
+  bool unanswered = false;      // palette mode chosen, but the terminal did not answer for it
   TerminalColours colours = TerminalColours::kTrueColour;
   TerminalPainter painter;
   std::string out;
@@ -123,8 +123,8 @@ void TakeSize() {
 size_t Paint() {
   TerminalState& t = g_terminal;
   if (g_resized) TakeSize();
-  if (!t.dirty && t.dac_generation == pc::g_adapter.dac_generation && t.vram_generation == pc::g_adapter.vram_generation &&
-      t.pel_mask == pc::g_adapter.pel_mask) {
+  if (!t.dirty && t.dac_generation == pc::g_adapter.dac_generation &&
+      t.vram_generation == pc::g_adapter.vram_generation && t.pel_mask == pc::g_adapter.pel_mask) {
     return 0;
   }
   const bool same_pixels =
@@ -262,9 +262,10 @@ void Close() {
   }
   // Said last, so that it is not cleared away with the screen.
   if (g_terminal.unanswered) {
-    fputs("palette-demo: --terminal-colours=palette: the terminal did not answer the palette query; "
-          "its palette was set all the same\n",
-          stderr);
+    fputs(
+        "palette-demo: --terminal-colours=palette: the terminal did not answer the palette query; "
+        "its palette was set all the same\n",
+        stderr);
     g_terminal.unanswered = false;
   }
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "platform/pc/adapter.h"
 #include "platform/host/capture/png.h"
+#include "platform/pc/adapter.h"
 
 namespace host {
 
@@ -57,7 +57,8 @@ void PutHex2(uint8_t v, char*& out) {
 
 uint8_t NearestOf256(uint8_t red, uint8_t green, uint8_t blue) {
   const int r = NearestLevel(red), g = NearestLevel(green), b = NearestLevel(blue);
-  const int cube_distance = Square(kCubeLevels[r] - red) + Square(kCubeLevels[g] - green) + Square(kCubeLevels[b] - blue);
+  const int cube_distance =
+      Square(kCubeLevels[r] - red) + Square(kCubeLevels[g] - green) + Square(kCubeLevels[b] - blue);
   // The grey ramp 232..255 is 8, 18, ..., 238.
   const int mean = (red + green + blue) / 3;
   int grey = (mean - 3) / 10;
@@ -159,12 +160,14 @@ void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uin
       const uint8_t* row = pixels + py * pc::kScreenWidth;
       for (int x = 0; x < width; ++x) {
         uint64_t sum = 0;
-        for (int px = x_begin_[static_cast<size_t>(x)]; px < x_begin_[static_cast<size_t>(x) + 1]; ++px) sum += packed[row[px]];
+        for (int px = x_begin_[static_cast<size_t>(x)]; px < x_begin_[static_cast<size_t>(x) + 1]; ++px)
+          sum += packed[row[px]];
         sums[static_cast<size_t>(x)] += sum;
       }
     }
     for (int x = 0; x < width; ++x) {
-      const uint32_t count = static_cast<uint32_t>((y1 - y0) * (x_begin_[static_cast<size_t>(x) + 1] - x_begin_[static_cast<size_t>(x)]));
+      const uint32_t count =
+          static_cast<uint32_t>((y1 - y0) * (x_begin_[static_cast<size_t>(x) + 1] - x_begin_[static_cast<size_t>(x)]));
       const uint64_t sum = sums[static_cast<size_t>(x)];
       const uint8_t r = pc::ExpandIntensity(static_cast<uint8_t>(((sum & kField) + count / 2) / count));
       const uint8_t g = pc::ExpandIntensity(static_cast<uint8_t>((((sum >> 21) & kField) + count / 2) / count));

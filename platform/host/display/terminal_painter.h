@@ -58,7 +58,7 @@ class TerminalPainter {
   bool too_small_ = true;
   bool cleared_ = false;  // the screen must be cleared first
   Rect cells_ = {0, 0, 0, 0};
-  std::vector<int> x_begin_, y_begin_;  // picture columns and rows per pixel
+  std::vector<int> x_begin_, y_begin_;      // picture columns and rows per pixel
   std::vector<int> x_nearest_, y_nearest_;  // the picture's pixel nearest each one's centre
   std::vector<Cell> shown_, next_;
   std::vector<uint64_t> sums_;  // per pixel column, while sampling

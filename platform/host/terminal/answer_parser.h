@@ -15,10 +15,10 @@ namespace host {
 struct TerminalAnswer {
   enum class Kind : uint8_t { kColour, kStatus };
   Kind kind = Kind::kStatus;
-  int index = -1;      // the palette entry; -1 where the terminal left it out
+  int index = -1;       // the palette entry; -1 where the terminal left it out
   uint8_t rgb[3] = {};  // the colour, 8 bits a component
-  char spec[20] = {};  // the colour as the terminal wrote it ("rgb:RRRR/GGGG/BBBB")
-  uint8_t size = 0;    // the bytes the answer took
+  char spec[20] = {};   // the colour as the terminal wrote it ("rgb:RRRR/GGGG/BBBB")
+  uint8_t size = 0;     // the bytes the answer took
 };
 
 // Answers are OSC 4 colour reports, `ESC ] 4 ; [INDEX ;] rgb:R/G/B` with 1 to
