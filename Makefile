@@ -5,7 +5,7 @@ MAKEFLAGS += --no-print-directory
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 ENSURE := sh scripts/ensure-packages.sh
 
-BUILD_PACKAGES := cmake g++ make pkg-config libpng-dev libgtest-dev
+BUILD_PACKAGES := cmake g++ make pkg-config python3 libpng-dev libgtest-dev console-setup-linux
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev libavformat-dev libavcodec-dev libavutil-dev
 TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium xterm
 # Drives chromium in the video playback test; it downloads no browser.

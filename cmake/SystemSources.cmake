@@ -13,7 +13,8 @@ set(PALETTE_DEMO_FREESTANDING_FLAGS
   -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
 )
 
-# The emulated PC: what the host program and the web page both run on.
+# The emulated PC: what the host program and the web page both run on;
+# cmake/FontTable.cmake adds the text screen's glyph table, made at build time.
 set(PALETTE_DEMO_PC_SOURCES
   platform/pc/adapter.cpp
   platform/pc/bios.cpp
@@ -25,4 +26,5 @@ set(PALETTE_DEMO_PC_SOURCES
   platform/pc/machine.cpp
   platform/pc/runtime.cpp
   platform/pc/text.cpp
+  platform/pc/text_screen.cpp
 )
