@@ -7,16 +7,21 @@ ENSURE := sh scripts/ensure-packages.sh
 
 BUILD_PACKAGES := cmake g++ make pkg-config python3 libpng-dev libgtest-dev console-setup-linux
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev libavformat-dev libavcodec-dev libavutil-dev
-TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium xterm
+TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium xterm \
+  desktop-file-utils lintian man-db dpkg-dev file binutils
 # Drives chromium in the video playback test; it downloads no browser.
 NODE_MODULES := playwright-core@1.66.1
+# `make deb` reads the shared libraries' packages with dpkg-shlibdeps.
+DEB_PACKAGES := dpkg-dev file binutils
+# `make install` copies the build to $(DESTDIR)$(PREFIX).
+PREFIX ?= /usr/local
 FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_SECONDS ?= 60
 # The DOS build needs only the host's compiler and binutils.
 DOS_PACKAGES := cmake g++ binutils make
 DOS_BUILD := $(BUILD)/dos
 
-.PHONY: all build run test bench deps test-deps sanitize fuzz dos test-dos clean
+.PHONY: all build run test bench deps test-deps sanitize fuzz dos test-dos install deb clean
 
 all: build
 
@@ -74,6 +79,16 @@ dos:
 # PALDEMO.COM in DOSBox against the host build; also part of `make test`.
 test-dos: test-deps build dos
 	ctest --test-dir $(BUILD) -L '^dos$$' --output-on-failure
+
+# The program, its manual page, the desktop entry and the icon.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# $(BUILD)/deb/palette-demo_VERSION_ARCH.deb, its dependencies from the
+# shared libraries the program links.
+deb: build
+	@$(ENSURE) $(DEB_PACKAGES)
+	cd $(BUILD) && cpack -G DEB
 
 # Figures only: the build's own output is shown only when it fails.
 bench: deps
