@@ -1,8 +1,8 @@
-# The text screen's glyph table, made at build time by scripts/make_font_table.py
-# into the build folder; included by every build of the emulated PC.
-# The text screen's glyphs, converted at build time from console-setup-linux's
-# VGA fonts: FullGreek-VGA16 holds all of code page 437 but four accented
-# letters, which Lat15-VGA16 has in the same design.
+# The text screen's glyph table, converted at build time by
+# scripts/make_font_table.py from console-setup-linux's VGA fonts into the
+# build folder; every build of the emulated PC includes this. FullGreek-VGA16
+# holds all of code page 437 but four accented letters, which Lat15-VGA16 has
+# in the same design.
 set(PALETTE_DEMO_CONSOLE_FONTS /usr/share/consolefonts CACHE PATH "Where console-setup-linux's fonts are")
 set(PALETTE_DEMO_FONT_FILES
   ${PALETTE_DEMO_CONSOLE_FONTS}/FullGreek-VGA16.psf.gz
