@@ -11,6 +11,7 @@
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/text_screen.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"
 #include "tests/support/port_trace.h"
@@ -107,23 +108,53 @@ TEST_F(AdapterTest, InputStatusHasRetraceForTwoLinesAndBlankingFromLine400) {
   }
 }
 
-TEST_F(AdapterTest, PollsAtMaximumSpeedMoveTheClockFromEdgeToEdge) {
+// The clock dot at which a mode's CRTC has counted `mode_dots` of its own dots
+// from dot 0: the first whose time is not before theirs.
+int64_t ClockDotOf(int64_t mode_dots, int64_t mode_khz) { return (mode_dots * 25175 + mode_khz - 1) / mode_khz; }
+
+TEST_F(AdapterTest, PollsAtMaximumSpeedMoveTheClockFromEdgeToEdgeInBothModes) {
   // Each read that would repeat the previous one waits for the next edge.
+  // Mode 13h counts 800 dots a line at 25.175 MHz, mode 03h 900 at 28.322.
+  const struct {
+    uint16_t set_mode;
+    int64_t dots_per_line, khz;
+  } modes[] = {{0x0013, 800, 25175}, {0x0003, 900, 28322}};
   const struct {
     uint8_t status;
-    int64_t dot;
-  } expected[] = {
-      {0x00, 0},
-      {0x01, 400 * pc::kDotsPerLine},
-      {0x09, 412 * pc::kDotsPerLine},
-      {0x01, 414 * pc::kDotsPerLine},
-      {0x00, pc::kDotsPerFrame},
-      {0x01, pc::kDotsPerFrame + 400 * pc::kDotsPerLine},
-  };
-  for (const auto& e : expected) {
-    EXPECT_EQ(PortIn(0x3DA), e.status);
-    EXPECT_EQ(pc::ClockNow(), e.dot);
+    int64_t line;
+  } expected[] = {{0x00, 0}, {0x01, 400}, {0x09, 412}, {0x01, 414}, {0x00, 449}, {0x01, 449 + 400}, {0x09, 449 + 412}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.set_mode);
+    pc::ClockStart(pc::Pace::kMax);
+    VideoBiosCall(m.set_mode);
+    for (const auto& e : expected) {
+      EXPECT_EQ(PortIn(0x3DA), e.status) << "line " << e.line;
+      EXPECT_EQ(pc::ClockNow(), ClockDotOf(e.line * m.dots_per_line, m.khz)) << "line " << e.line;
+    }
+    EXPECT_EQ(pc::ClockRetraceStart(2), ClockDotOf((449 + 412) * m.dots_per_line, m.khz));
   }
+  EXPECT_NEAR(pc::kMode03hTiming.RefreshHz(), 70.087, 0.0005);
+  EXPECT_NEAR(pc::kMode13hTiming.RefreshHz(), 70.0863, 0.00005);
+}
+
+TEST_F(AdapterTest, AModeSetKeepsTheFrameAndLineAndCountsOnInTheNewDots) {
+  // Line 200 of frame 5 in mode 13h, then text mode: 212 lines of 900 dots
+  // at 28.322 MHz to retrace 6, then whole text frames.
+  SetGraphicsMode();
+  pc::ClockWaitUntil(pc::ClockRetraceStart(5) + (449 - 412 + 200) * 800);
+  const int64_t switched = pc::ClockNow();
+  SetTextMode();
+  EXPECT_EQ(pc::ClockFrame(), 5);
+  EXPECT_EQ(pc::ClockNow(), switched);
+  EXPECT_NEAR(static_cast<double>(pc::ClockRetraceStart(6) - switched), 212 * 900 * 25175.0 / 28322, 1.0);
+  EXPECT_NEAR(static_cast<double>(pc::ClockRetraceStart(106) - pc::ClockRetraceStart(6)), 100 * 449 * 900 * 25175.0 / 28322,
+              1.0);
+  // The frames before the switch keep their times.
+  EXPECT_EQ(pc::ClockRetraceStart(5), 4 * pc::kDotsPerFrame + pc::kFirstRetraceDot);
+  EXPECT_EQ(pc::ClockFrameAtDot(pc::ClockRetraceStart(6) - 1), 5);
+  EXPECT_EQ(pc::ClockFrameAtDot(pc::ClockRetraceStart(6)), 6);
+  WaitRetrace();
+  EXPECT_EQ(pc::ClockNow(), pc::ClockRetraceStart(6));
 }
 
 TEST_F(AdapterTest, WaitRetraceReturnsAtEachRetraceStartOneFrameApart) {
@@ -186,6 +217,49 @@ TEST_F(AdapterTest, ModeSetWithBit7KeepsTheFrameBuffer) {
   VideoBiosCall(0x0093);
   EXPECT_EQ(pc::g_adapter.vram[0], 9);
   EXPECT_EQ(pc::g_adapter.mode, 0x13);
+}
+
+// What the teletype wrote, and where the cursor stands.
+std::string TextRow(int row) {
+  char text[pc::kTextRowUtf8Bytes];
+  pc::TextRowUtf8(pc::g_adapter.text, row, text);
+  return text;
+}
+
+TEST_F(AdapterTest, TextModeSetBlanksTheTextWindowAndHomesTheCursor) {
+  // The console writes through the teletype (int 10h AH=0Eh), LF as CR LF.
+  ConsoleWrite("first\nsecond");
+  for (const char c : std::string("!\r\n")) VideoBiosCall(static_cast<uint16_t>(0x0E00 | c));
+  FarFill(pc::kTextSegment, 2 * 80 * 2 + 1, 0x4F, 1);  // an attribute, stored at B800h
+  EXPECT_EQ(TextRow(0), "first");
+  EXPECT_EQ(TextRow(1), "second!");
+  EXPECT_EQ(pc::TextAttribute(pc::g_adapter.text, 2, 0), 0x4F);
+  EXPECT_EQ(pc::g_adapter.text.cursor_row, 2);
+
+  VideoBiosCall(0x0083);  // bit 7: the memory is kept, the cursor too
+  EXPECT_EQ(TextRow(1), "second!");
+  EXPECT_EQ(pc::g_adapter.text.cursor_row, 2);
+
+  // Graphics mode leaves the text window alone, and the teletype draws nothing in it.
+  SetGraphicsMode();
+  VideoBiosCall(0x0E41);
+  EXPECT_EQ(TextRow(0), "first");
+
+  SetTextMode();
+  for (int i = 0; i < pc::kTextWindowBytes; i += 2) {
+    ASSERT_EQ(pc::g_adapter.text.memory[i], ' ') << "offset " << i;
+    ASSERT_EQ(pc::g_adapter.text.memory[i + 1], 0x07) << "offset " << i + 1;
+  }
+  EXPECT_EQ(pc::g_adapter.text.cursor_row, 0);
+  EXPECT_EQ(pc::g_adapter.text.cursor_column, 0);
+
+  // So does the console's clear.
+  ConsoleWrite("x\ny");
+  ConsoleClear();
+  EXPECT_EQ(TextRow(0), "");
+  EXPECT_EQ(TextRow(1), "");
+  EXPECT_EQ(pc::g_adapter.text.cursor_row, 0);
+  EXPECT_EQ(pc::g_adapter.text.cursor_column, 0);
 }
 
 TEST_F(AdapterTest, PlotPixelWrapsRowsAndTheWindow) {

@@ -1,9 +1,11 @@
 // The virtual VGA adapter: the registers the demonstration reaches through
-// port I/O, the 64 KiB frame-buffer window at A000h and the mode the video
-// BIOS last set. One plain struct holds it all.
+// port I/O, the 64 KiB frame-buffer window at A000h, the text window at
+// B800h and the mode the video BIOS last set. One plain struct holds it all.
 #pragma once
 
 #include <stdint.h>
+
+#include "platform/pc/text_screen.h"
 
 namespace pc {
 
@@ -29,6 +31,7 @@ struct Adapter {
   uint32_t dac_generation;  // bumped on every DAC write, so viewers can tell a change
   uint32_t vram_generation;  // bumped on every frame-buffer store
   uint8_t vram[kWindowBytes];
+  TextScreen text;  // mode 03h's memory and cursor
 };
 
 extern Adapter g_adapter;

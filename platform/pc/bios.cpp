@@ -1,11 +1,14 @@
 // The video BIOS of the emulated PC: int 10h function 00h, set video mode,
-// for modes 13h and 03h, loading the DAC tables measured on a VGA.
+// for modes 13h and 03h, loading the DAC tables measured on a VGA; function
+// 0Eh, the teletype; and the screen clear DOS makes of functions 06h and 02h.
 #include "platform/pc/bios.h"
 
 #include <string.h>
 
 #include "platform/pc/adapter.h"
 #include "platform/pc/bios_tables.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/text_screen.h"
 
 namespace pc {
 
@@ -37,15 +40,28 @@ void BiosSetMode(uint8_t al, bool notify) {
       ++g_adapter.vram_generation;
     }
     LoadDac(kMode13hPalette, kMode13hPaletteEntries);
+    ClockSetTiming(kMode13hTiming);
   } else {
+    if (!keep_memory) TextClear(g_adapter.text);
     LoadDac(kMode03hPalette, kMode03hPaletteEntries);
+    ClockSetTiming(kMode03hTiming);
   }
   if (!notify) return;
   for (int i = 0; i < g_mode_set_hook_count; ++i) g_mode_set_hooks[i](mode, !keep_memory);
 }
 
+void BiosTeletype(uint8_t character) {
+  if (g_adapter.mode == 0x03) TextTeletype(g_adapter.text, character);
+}
+
+void BiosClearScreen() {
+  if (g_adapter.mode == 0x03) TextClear(g_adapter.text);
+}
+
 void BiosCall(uint16_t ax) {
-  if ((ax >> 8) == 0x00) BiosSetMode(static_cast<uint8_t>(ax), true);
+  const uint8_t function = static_cast<uint8_t>(ax >> 8);
+  if (function == 0x00) BiosSetMode(static_cast<uint8_t>(ax), true);
+  if (function == 0x0E) BiosTeletype(static_cast<uint8_t>(ax));
 }
 
 void BiosAddModeSetHook(ModeSetHook hook) {

@@ -8,10 +8,17 @@
 // schedule, makes the lateness up. A retrace lasts 64 us, less than a late
 // wake-up on a busy machine, so without this WaitRetrace would miss frames.
 // Only a stall of more than a frame costs frames.
+//
+// A mode set changes the CRTC's timing at once (mode 03h's frames are a
+// little shorter than mode 13h's), keeping its place in the frame: the same
+// line, as far into it. The clock keeps one segment of timing for each mode
+// set, so every frame's retrace, past or to come, is known exactly.
 #include "platform/pc/clock.h"
 
 #include <errno.h>
 #include <time.h>
+
+#include <vector>
 
 #include "platform/pc/input_status.h"
 
@@ -33,6 +40,17 @@ struct ClockSettings {
   int64_t (*host_now)() = RealHostNanos;
   void (*host_sleep_until)(int64_t ns) = RealSleepUntil;
   void (*interrupt_check)() = nullptr;
+  CrtcTiming timing = kMode13hTiming;  // the CRTC's, as the last mode set left it
+};
+
+// From `anchor_dot` on the CRTC counts its own dots with `timing`: `crtc_dot`
+// is its count at the anchor, from line 0 of frame 0 as if it had always run
+// at this timing. Its first retrace is that of frame `first_retrace`.
+struct TimingSegment {
+  int64_t anchor_dot;
+  int64_t crtc_dot;
+  int64_t first_retrace;
+  CrtcTiming timing;
 };
 
 // One run of the clock, from ClockStart.
@@ -46,6 +64,8 @@ struct ClockRun {
   int64_t now = 0;         // the emulated dot
   int64_t frame = 0;       // the frame `now` stands in
   int last_status = -1;    // what the previous read of 3DAh returned
+  // In time order; the last one runs on.
+  std::vector<TimingSegment> segments = {TimingSegment{0, 0, 1, kMode13hTiming}};
 };
 
 ClockSettings g_settings;
@@ -55,7 +75,47 @@ void CheckInterrupt() {
   if (g_settings.interrupt_check) g_settings.interrupt_check();
 }
 
-int64_t DotInFrame(int64_t dot) { return dot % kDotsPerFrame; }
+constexpr int64_t kClockKhz = kMode13hTiming.dot_clock_khz;
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The segment the clock is in at `dot`.
+const TimingSegment& SegmentAtDot(int64_t dot) {
+  for (size_t i = g_clock.segments.size(); i-- > 1;) {
+    if (g_clock.segments[i].anchor_dot <= dot) return g_clock.segments[i];
+  }
+  return g_clock.segments.front();
+}
+
+// The CRTC's count at `dot` (>= the segment's anchor).
+int64_t CrtcDotAt(const TimingSegment& s, int64_t dot) {
+  return s.crtc_dot + (dot - s.anchor_dot) * s.timing.dot_clock_khz / kClockKhz;
+}
+
+// The first clock dot at which the CRTC's count reaches `crtc_dot`.
+int64_t DotAtCrtcDot(const TimingSegment& s, int64_t crtc_dot) {
+  const int64_t clock_dots = (crtc_dot - s.crtc_dot) * kClockKhz;
+  return s.anchor_dot + (clock_dots + s.timing.dot_clock_khz - 1) / s.timing.dot_clock_khz;
+}
+
+int64_t RetraceCrtcDot(const CrtcTiming& timing, int64_t frame) {
+  return (frame - 1) * timing.DotsPerFrame() + kFirstRetraceLine * timing.dots_per_line;
+}
+
+int64_t FrameAtCrtcDot(const CrtcTiming& timing, int64_t crtc_dot) {
+  return FloorDiv(crtc_dot - kFirstRetraceLine * timing.dots_per_line, timing.DotsPerFrame()) + 1;
+}
+
+uint8_t InputStatusAtDot(int64_t dot) {
+  const TimingSegment& s = SegmentAtDot(dot);
+  return InputStatusAt(CrtcDotAt(s, dot) % s.timing.DotsPerFrame(), s.timing);
+}
+
+int64_t NextEdgeAfter(int64_t dot) {
+  const TimingSegment& s = SegmentAtDot(dot);
+  return DotAtCrtcDot(s, InputStatusNextEdge(CrtcDotAt(s, dot), s.timing));
+}
+
 
 // Moves the emulated clock forward to `dot`, ending the frames passed. A
 // hook that saw the Pause key stops the clock at the retrace it ran at.
@@ -128,6 +188,27 @@ void ClockStart(Pace pace, double factor) {
   g_clock.dots_per_ns = kDotClockHz / 1e9 * factor;
   g_clock.start_ns = ClockHostNanosNow();
   g_clock.sync_ns = g_clock.start_ns;
+  g_clock.segments.assign(1, TimingSegment{0, 0, 1, g_settings.timing});
+}
+
+void ClockSetTiming(const CrtcTiming& timing) {
+  g_settings.timing = timing;
+  const TimingSegment& current = g_clock.segments.back();
+  if (current.timing == timing) return;
+  // The same frame, line and place in the line, counted in the new dots.
+  const int64_t now = g_clock.now;
+  const int64_t old_crtc = CrtcDotAt(current, now);
+  const int64_t old_frame_dots = current.timing.DotsPerFrame();
+  const int64_t frame_start = old_crtc - old_crtc % old_frame_dots;
+  const int64_t line = old_crtc % old_frame_dots / current.timing.dots_per_line;
+  const int64_t into_line = old_crtc % current.timing.dots_per_line * timing.dots_per_line / current.timing.dots_per_line;
+  const int64_t crtc = frame_start / old_frame_dots * timing.DotsPerFrame() + line * timing.dots_per_line + into_line;
+  const TimingSegment segment = {now, crtc, FrameAtCrtcDot(timing, crtc) + 1, timing};
+  if (current.anchor_dot == now && g_clock.segments.size() > 1) {
+    g_clock.segments.back() = segment;
+  } else {
+    g_clock.segments.push_back(segment);
+  }
 }
 
 bool ClockIsMax() { return g_clock.pace == Pace::kMax; }
@@ -142,11 +223,16 @@ int64_t ClockFrame() {
   return g_clock.frame;
 }
 
-int64_t ClockRetraceStart(int64_t frame) { return (frame - 1) * kDotsPerFrame + kFirstRetraceDot; }
+int64_t ClockRetraceStart(int64_t frame) {
+  size_t i = g_clock.segments.size() - 1;
+  while (i > 0 && g_clock.segments[i].first_retrace > frame) --i;
+  const TimingSegment& s = g_clock.segments[i];
+  return DotAtCrtcDot(s, RetraceCrtcDot(s.timing, frame));
+}
 
 int64_t ClockFrameAtDot(int64_t dot) {
-  if (dot < kFirstRetraceDot) return 0;
-  return (dot - kFirstRetraceDot) / kDotsPerFrame + 1;
+  const TimingSegment& s = SegmentAtDot(dot);
+  return FrameAtCrtcDot(s.timing, CrtcDotAt(s, dot));
 }
 
 int64_t ClockHostNanosAtDot(int64_t dot) {
@@ -186,21 +272,21 @@ void ClockWaitUntil(int64_t dot) {
 uint8_t ClockPollInputStatus() {
   CheckInterrupt();
   int64_t now = ClockNow();
-  uint8_t status = InputStatusAt(DotInFrame(now));
+  uint8_t status = InputStatusAtDot(now);
   if (status == g_clock.last_status) {
     // Nothing can have changed yet: wait for the next edge and report the
     // register as it stands there, even if the host woke a little late. An
     // edge due within kMaxLeadNs is taken at once: the clock may run that
     // far ahead of the host, which saves the short sleeps around the
     // retrace (a sleep costs tens of microseconds of CPU).
-    const int64_t edge = InputStatusNextEdge(now);
+    const int64_t edge = NextEdgeAfter(now);
     if (g_clock.pace == Pace::kRealTime && !ClockPaused() && ClockHostNanosAtDot(edge) - ClockHostNanosNow() <= kMaxLeadNs) {
       SyncAt(edge, ClockHostNanosNow());
     }
     // (A frame-end hook may have paused the clock short of the edge.)
     if (g_clock.now < edge) ClockWaitUntil(edge);
     now = edge;
-    status = InputStatusAt(DotInFrame(now));
+    status = InputStatusAtDot(now);
   }
   g_clock.last_status = status;
   return status;

@@ -1,7 +1,8 @@
-// The emulated clock. Time is counted in dots of the 25.175 MHz dot clock
-// from the start of the program, which is the first dot of frame 0's display
-// period. Frame n is the picture scanned out after the n-th vertical retrace,
-// so frame n begins with retrace n (n >= 1).
+// The emulated clock. Time is counted in dots of mode 13h's 25.175 MHz dot
+// clock from the start of the program, which is the first dot of frame 0's
+// display period; the CRTC counts its frames in the dots of the mode set
+// (input_status.h). Frame n is the picture scanned out after the n-th
+// vertical retrace, so frame n begins with retrace n (n >= 1).
 //
 // Real time follows the host's steady clock, scaled by a factor; waiting
 // sleeps and costs no CPU. At maximum speed code takes no time and the clock
@@ -17,8 +18,13 @@ namespace pc {
 enum class Pace { kRealTime, kMax };
 
 // Starts the clock at dot 0. `factor` scales the refresh rate in real time.
-// The hooks and the host time are settings and stay as they are.
+// The hooks, the host time and the CRTC's timing are settings and stay as
+// they are.
 void ClockStart(Pace pace, double factor = 1.0);
+
+// A mode set gave the CRTC `timing`: from now on the frames are counted in
+// its dots, the current one going on from the same line.
+void ClockSetTiming(const CrtcTiming& timing);
 bool ClockIsMax();
 
 // The current dot. In real time this first brings the clock up to the host's

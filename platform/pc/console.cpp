@@ -1,7 +1,10 @@
-// The console operations of the emulated PC. The break key is noticed where
-// DOS notices it, in the key-waiting test.
+// The console operations of the emulated PC. Every text reaches the text
+// screen through the BIOS teletype, each LF as CR LF as DOS sends it, and
+// goes to the front's output as it is. The break key is noticed where DOS
+// notices it, in the key-waiting test.
 #include "platform/pc/console.h"
 
+#include "platform/pc/bios.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
@@ -12,6 +15,13 @@ namespace {
 
 ConsoleOutput g_output = {};
 
+void Teletype(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*text == '\n') BiosTeletype('\r');
+    BiosTeletype(static_cast<uint8_t>(*text));
+  }
+}
+
 }  // namespace
 
 void ConsoleSetOutput(const ConsoleOutput& output) { g_output = output; }
@@ -19,14 +29,17 @@ void ConsoleSetOutput(const ConsoleOutput& output) { g_output = output; }
 }  // namespace pc
 
 void ConsoleClear() {
+  pc::BiosClearScreen();
   if (pc::g_output.clear) pc::g_output.clear();
 }
 
 void ConsoleWrite(const char* text) {
+  pc::Teletype(text);
   if (pc::g_output.write) pc::g_output.write(text);
 }
 
 void ConsoleEndLine() {
+  pc::Teletype("\n");
   if (pc::g_output.end_line) pc::g_output.end_line();
 }
 

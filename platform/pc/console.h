@@ -1,6 +1,7 @@
 // The console of the emulated PC: the DOS console operations of platform.h
-// over the keyboard buffer, with the text going to whatever the front sets
-// as the console's output (standard output, a page).
+// over the keyboard buffer and the BIOS teletype, with the text going as
+// well to whatever the front sets as the console's output (standard output,
+// a page).
 #pragma once
 
 namespace pc {
@@ -14,7 +15,8 @@ struct ConsoleOutput {
   void (*end_line)();
 };
 
-// The front's output, kept from run to run; text goes nowhere without one.
+// The front's output, kept from run to run; without one, text reaches only
+// the text screen.
 void ConsoleSetOutput(const ConsoleOutput& output);
 
 }  // namespace pc

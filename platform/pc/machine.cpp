@@ -1,6 +1,6 @@
 // The machine-level calls of the emulated PC: port I/O reaches the virtual
 // adapter, the video BIOS call the emulated BIOS, and the byte fill the
-// frame-buffer window. Power-on, and the end of a run.
+// frame-buffer and text windows. Power-on, and the end of a run.
 #include "platform/pc/machine.h"
 
 #include <stdlib.h>
@@ -39,7 +39,11 @@ void PortOut(uint16_t port, uint8_t value) { pc::AdapterOut(port, value); }
 void VideoBiosCall(uint16_t ax) { pc::BiosCall(ax); }
 
 void FarFill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-  // Only the frame-buffer window is modelled; the offset wraps inside it.
+  // Only the two windows are modelled; the offset wraps inside the segment.
+  if (segment == pc::kTextSegment) {
+    for (uint16_t i = 0; i < count; ++i) pc::TextStore(pc::g_adapter.text, static_cast<uint16_t>(offset + i), value);
+    return;
+  }
   if (segment != pc::kFrameBufferSegment) return;
   for (uint16_t i = 0; i < count; ++i) pc::g_adapter.vram[static_cast<uint16_t>(offset + i)] = value;
   ++pc::g_adapter.vram_generation;
