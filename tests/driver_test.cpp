@@ -1,6 +1,6 @@
 // The whole program, run headless at maximum speed with key scripts: its
 // output byte for byte, its exit status, its refusals, and snapshots of the
-// graphics part against committed golden pictures.
+// graphics part and the text screens against committed golden files.
 //
 // PALETTE_DEMO_REGENERATE_GOLDEN=1 rewrites the golden files instead of
 // comparing with them.
@@ -130,7 +130,7 @@ TEST(DriverTest, BadOptionsAreRefusedBeforeAnythingRuns) {
       {"--keys=a@5,b@2", "frame 2 comes before frame 5"},
       {"--keys=f13", "unknown key name"},
       {"--snapshot=x:a.png", "--snapshot"},
-      {"--snapshot=5:a.jpg", "does not end in .png"},
+      {"--snapshot=5:a.jpg", "does not end in .png or .txt"},
       {"--snapshot=5:/nonexistent/folder/a.png", "cannot write into /nonexistent/folder"},
       {"--record=out.avi", "--record"},
       {"positional", "unknown option"},
@@ -184,6 +184,42 @@ TEST(DriverTest, SnapshotsOfTheGraphicsPartMatchTheirGoldenPictures) {
                                        "--snapshot=350:" + folder.Path("again.png")});
   EXPECT_EQ(again.status, 13) << again.err;
   EXPECT_EQ(ReadFile(folder.Path("again.png")), ReadFile(folder.Path("cycling-350.png")));
+}
+
+TEST(DriverTest, SnapshotsOfTheTextScreensMatchTheirGoldenFiles) {
+  // The first key at frame 10 leaves the intro on the monitor for frames 0
+  // to 9 (the cursor on in 0 to 7); the closing text stands from frame 710.
+  const TempFolder folder;
+  const std::vector<std::pair<int, std::string>> snapshots = {
+      {5, "intro-5.png"}, {5, "intro-5.txt"}, {720, "closing-720.txt"}};
+  std::vector<std::string> args = {"--speed=max", "--display=none", "--keys=a@10,b@410,c@610,d@710,enter@810",
+                                   "--snapshot=350:" + folder.Path("graphics.txt")};
+  for (const auto& s : snapshots) args.push_back("--snapshot=" + std::to_string(s.first) + ":" + folder.Path(s.second));
+  const ProgramRun run = RunProgram(args);
+  ASSERT_EQ(run.status, 13) << run.err;
+  // A text snapshot of a graphics frame is a warning, and no file.
+  EXPECT_EQ(run.err, "palette-demo: frame 350 shows graphics, not a text screen; " + folder.Path("graphics.txt") +
+                         " not written\n");
+  EXPECT_FALSE(Exists(folder.Path("graphics.txt")));
+  for (const auto& s : snapshots) {
+    const std::string written = ReadFile(folder.Path(s.second));
+    ASSERT_FALSE(written.empty()) << s.second;
+    if (Regenerating()) {
+      WriteFile(kGolden + s.second, written);
+    } else if (s.second.find(".png") != std::string::npos) {
+      // 720x400, 8-bit indexed, the palette the DAC.
+      IndexedPicture actual, golden;
+      ASSERT_TRUE(ReadIndexedPng(folder.Path(s.second), actual)) << s.second << " is not an 8-bit indexed PNG";
+      ASSERT_TRUE(ReadIndexedPng(kGolden + s.second, golden)) << s.second;
+      EXPECT_EQ(actual.width, 720);
+      EXPECT_EQ(actual.height, 400);
+      EXPECT_TRUE(actual == golden) << s.second << " differs from its golden picture";
+    } else {
+      EXPECT_EQ(written, ReadFile(kGolden + s.second)) << s.second;
+    }
+  }
+  // The rows are the text the program wrote, as standard output has it.
+  EXPECT_EQ(ReadFile(folder.Path("intro-5.txt")), run.out.substr(0, run.out.find("...") + 3) + std::string(25 - 15, '\n'));
 }
 
 TEST(DriverTest, ASnapshotOfAFrameNeverShownIsReported) {

@@ -1,8 +1,9 @@
 // The window display end to end, on a private Xvfb screen with SDL's x11
-// driver, one behaviour a test: the fan in red shades at 4:3, bars in a
-// wider window, Pause freezing the picture, the two host keys kept from the
-// program, keys sent to the window moving the program on, and closing the
-// window as the break key. Screenshots and the close request go through
+// driver, one behaviour a test: the text screens and the fan in red shades
+// at 4:3, bars in a wider window, Pause freezing the picture, the two host
+// keys kept from the program, keys sent to the window moving the program on
+// from the first key to the last, and closing the window as the break key at
+// any stage. Screenshots and the close request go through
 // Xlib, keys and window searches through xdotool. Every wait is for
 // something seen, with a deadline.
 #include <gtest/gtest.h>
@@ -118,6 +119,41 @@ bool AllBlack(const RgbPicture& picture) {
   return !picture.rgb.empty();
 }
 
+// Grey text on black and nothing else: a text screen in its mode set's colours.
+bool ShowsText(const RgbPicture& picture) {
+  bool ink = false;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = picture.At(x, y);
+      if (p[0] != p[1] || p[1] != p[2]) return false;
+      ink = ink || p[0] > 100;
+    }
+  }
+  return ink;
+}
+
+// Which of the 25 text rows of the text screen, shown at 4:3 in the middle of
+// the window, hold ink in the upper 13 of their 16 scan lines (so that the
+// cursor does not count).
+std::string RowsWithInk(const RgbPicture& picture) {
+  const int height = picture.width * 3 > picture.height * 4 ? picture.height : picture.width * 3 / 4;
+  const int shown_top = (picture.height - height) / 2;
+  std::string rows;
+  for (int row = 0; row < 25; ++row) {
+    bool ink = false;
+    const int top = shown_top + row * height / 25, bottom = shown_top + (row * 16 + 13) * height / 400;
+    for (int y = top; y < bottom && !ink; ++y) {
+      for (int x = 0; x < picture.width && !ink; ++x) ink = picture.At(x, y)[0] > 100;
+    }
+    rows += ink ? '#' : '.';
+  }
+  return rows;
+}
+
+// The intro: two blocks and the prompt; the closing text and its prompt.
+const std::string kIntroRows = "#######.#####..#.........";
+const std::string kClosingRows = "#########..#.............";
+
 class WindowDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,13 +170,14 @@ class WindowDisplayTest : public ::testing::Test {
     ASSERT_TRUE(folder_.ok());
   }
 
-  // Starts the program and passes the intro with a key on standard input;
-  // the window's id, once it is there.
-  void StartProgram() {
+  // Starts the program and passes the intro with a key on standard input,
+  // or with standard input at /dev/null leaves it at the intro; the window's
+  // id, once it is there.
+  void StartProgram(bool input_null = false) {
     ASSERT_TRUE(program_.Start({ProgramPath(), "--display=window"},
                                {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks},
-                               folder_.path()));
-    program_.Write("\r");
+                               folder_.path(), input_null));
+    if (!input_null) program_.Write("\r");
     ASSERT_TRUE(WaitFor([&] { return !(window_ = FindWindow()).empty(); }, 10000))
         << "no window appeared: " << program_.Err();
   }
@@ -182,8 +219,9 @@ class WindowDisplayTest : public ::testing::Test {
 
   // The demonstration from the cycling on takes exactly three more keys in
   // the window: one ends the cycling, one the wait after the fade-in, one
-  // the wait after the fade-out, and then the window closes for text mode.
-  // A key that reached the program before would close it one key early.
+  // the wait after the fade-out, and then the window shows the closing
+  // text; the last key, typed into it too, is the exit status. A key that
+  // reached the program before would bring the text one key early.
   void ExpectThreeKeysToTextMode() {
     RgbPicture shot;
     bool other = false;
@@ -192,12 +230,11 @@ class WindowDisplayTest : public ::testing::Test {
         << "no noise picture after the key";
     Key("x");
     ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && AllBlack(shot); }, 5000)) << "no fade-out after the key";
-    EXPECT_TRUE(HoldsFor([&] { return !FindWindow().empty(); }, 1000))
-        << "the window closed after two keys: a key had reached the program before";
+    EXPECT_TRUE(HoldsFor([&] { return Screenshot(shot) && !ShowsText(shot); }, 1000))
+        << "text mode after two keys: a key had reached the program before";
     Key("y");
-    EXPECT_TRUE(WaitFor([&] { return FindWindow().empty(); }, 5000)) << "the window stayed open in text mode";
-    // The window is gone: the last key comes from standard input.
-    program_.Write("q");
+    EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && ShowsText(shot); }, 5000)) << "no closing text in the window";
+    Key("q");
     EXPECT_EQ(program_.Wait(10000), 'q');
     EXPECT_NE(program_.Out().find("All done."), std::string::npos);
     EXPECT_EQ(program_.Err(), "");
@@ -283,18 +320,67 @@ TEST_F(WindowDisplayTest, TheHostKeysNeverReachTheProgram) {
   ExpectThreeKeysToTextMode();
 }
 
-TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnAndTextModeClosesIt) {
+TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnToTheClosingText) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());
   ExpectThreeKeysToTextMode();
 }
 
+// Standard input at /dev/null: the window is the keyboard, from the intro to
+// the last key, whose code is the exit status.
+TEST_F(WindowDisplayTest, FromTheFirstKeyToTheLastWithStandardInputAtDevNull) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+  RgbPicture shot;
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, 5000))
+      << RowsWithInk(shot);
+  EXPECT_EQ(shot.width * 3, shot.height * 4);
+  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  bool other = false;
+  Key("Return");
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && (DistinctReds(shot, other), other); }, 5000))
+      << "no noise picture after the key";
+  Key("a");
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && AllBlack(shot); }, 5000)) << "no fade-out after the key";
+  Key("b");
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kClosingRows; }, 5000))
+      << RowsWithInk(shot);
+  Key("Return");
+  EXPECT_EQ(program_.Wait(10000), 13);
+  EXPECT_NE(program_.Out().find("Hit any key to exit ..."), std::string::npos);
+  EXPECT_EQ(program_.Err(), "");
+}
+
+TEST_F(WindowDisplayTest, CtrlF5SavesTheTextScreenAt720x400) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+  RgbPicture shot;
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, 5000));
+  Key("ctrl+F5");
+  IndexedPicture saved;
+  EXPECT_TRUE(WaitFor([&] { return ReadIndexedPng(folder_.Path("palette-demo-001.png"), saved); }, 5000))
+      << "no indexed PNG saved as palette-demo-001.png";
+  EXPECT_EQ(saved.width, 720);
+  EXPECT_EQ(saved.height, 400);
+}
+
 #ifdef PALETTE_DEMO_TEST_X11
+TEST_F(WindowDisplayTest, ClosingTheWindowAtTheIntroIsTheBreakKey) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+  RgbPicture shot;
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && ShowsText(shot); }, 10000)) << "no intro";
+  ASSERT_TRUE(AskToClose(screen_.display(), window_));
+  EXPECT_EQ(program_.Wait(10000), 130);
+  EXPECT_EQ(program_.Err(), "");
+  EXPECT_EQ(program_.Out().find("All done."), std::string::npos);
+}
+
 TEST_F(WindowDisplayTest, ClosingTheWindowIsTheBreakKey) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  // Once it shows the fan's first lines, it reads the window's events.
+  // In the graphics: the fan's first lines.
   RgbPicture shot;
-  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && !AllBlack(shot); }, 10000)) << "nothing drawn";
+  bool other = true;
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && DistinctReds(shot, other) > 1 && !other; }, 10000))
+      << "no fan drawn";
   ASSERT_TRUE(AskToClose(screen_.display(), window_));
   EXPECT_EQ(program_.Wait(10000), 130);
   EXPECT_EQ(program_.Err(), "");

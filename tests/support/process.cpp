@@ -242,7 +242,7 @@ Child::~Child() {
 }
 
 bool Child::Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                  const std::string& folder) {
+                  const std::string& folder, bool input_null) {
   const std::string base = folder + "/child" + std::to_string(++g_unique);
   out_path_ = base + ".out";
   err_path_ = base + ".err";
@@ -254,7 +254,7 @@ bool Child::Start(const std::vector<std::string>& argv, const std::vector<std::s
   pid_ = fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {
-    dup2(in[0], STDIN_FILENO);
+    dup2(input_null ? open("/dev/null", O_RDONLY) : in[0], STDIN_FILENO);
     const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);

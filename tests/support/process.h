@@ -65,8 +65,9 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child();
 
+  // With `input_null`, standard input is /dev/null instead of the pipe.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-             const std::string& folder);
+             const std::string& folder, bool input_null = false);
   void Write(const std::string& bytes);
   void CloseInput();
   // The exit status, or -1 if it has not ended within `timeout_ms`.

@@ -9,13 +9,14 @@
 #include <unistd.h>
 
 #include "platform/pc/adapter.h"
+#include "platform/pc/monitor.h"
 #include "platform/pc/text.h"
 
 namespace host {
 
 namespace {
 
-bool Encode(FILE* file, const uint8_t* pixels, const uint8_t (*dac)[3]) {
+bool Encode(FILE* file, const uint8_t* pixels, int width, int height, const uint8_t (*dac)[3]) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -24,7 +25,7 @@ bool Encode(FILE* file, const uint8_t* pixels, const uint8_t (*dac)[3]) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, pc::kScreenWidth, pc::kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
   for (int i = 0; i < 256; ++i) {
@@ -34,8 +35,8 @@ bool Encode(FILE* file, const uint8_t* pixels, const uint8_t (*dac)[3]) {
   }
   png_set_PLTE(png, info, palette, 256);
   png_write_info(png, info);
-  for (int y = 0; y < pc::kScreenHeight; ++y) {
-    png_write_row(png, const_cast<png_bytep>(pixels + y * pc::kScreenWidth));
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width));
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -44,7 +45,7 @@ bool Encode(FILE* file, const uint8_t* pixels, const uint8_t (*dac)[3]) {
 
 }  // namespace
 
-bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8_t (*dac)[3],
+bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t (*dac)[3],
                      std::string& error) {
   const std::string temporary = path + ".part";
   FILE* file = fopen(temporary.c_str(), "wb");
@@ -52,7 +53,7 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
     error = "cannot write " + pc::Printable(path) + ": " + strerror(errno);
     return false;
   }
-  const bool encoded = Encode(file, pixels, dac);
+  const bool encoded = Encode(file, pixels, width, height, dac);
   const int saved_errno = errno;
   const bool flushed = fflush(file) == 0;
   const bool closed = fclose(file) == 0;
@@ -64,8 +65,10 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
   return true;
 }
 
-bool WriteAdapterPng(const std::string& path, std::string& error) {
-  return WriteIndexedPng(path, pc::g_adapter.vram, pc::g_adapter.dac, error);
+bool WriteAdapterPng(const std::string& path, int64_t frame, std::string& error) {
+  pc::MonitorPicture picture;
+  pc::MonitorRender(frame, picture);
+  return WriteIndexedPng(path, picture.pixels.data(), picture.width, picture.height, pc::g_adapter.dac, error);
 }
 
 }  // namespace host

@@ -1,4 +1,5 @@
-// Snapshots of chosen frames.
+// Snapshots of chosen frames: the monitor's picture as an indexed PNG, or
+// the text screen's 25 rows as lines of UTF-8 text (.txt).
 #include "platform/host/capture/snapshot.h"
 
 #include <errno.h>
@@ -6,10 +7,12 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/pc/clock.h"
-#include "platform/pc/text.h"
 #include "platform/host/capture/png.h"
 #include "platform/host/process/exit.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/text.h"
+#include "platform/pc/text_screen.h"
 
 namespace host {
 
@@ -23,12 +26,46 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool IsText(const std::string& path) {
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".txt";
+}
+
+// The rows, each ended by LF, written to a temporary file and renamed into
+// place, as the pictures are.
+bool WriteText(const std::string& path, std::string& error) {
+  std::string text;
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    char line[pc::kTextRowUtf8Bytes];
+    text.append(line, pc::TextRowUtf8(pc::g_adapter.text, row, line));
+    text += '\n';
+  }
+  const std::string temporary = path + ".part";
+  FILE* file = fopen(temporary.c_str(), "wb");
+  bool written = file && fwrite(text.data(), 1, text.size(), file) == text.size();
+  written = file && fclose(file) == 0 && written;
+  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot write " + pc::Printable(path) + ": " + strerror(errno);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 void FrameEnded(int64_t frame) {
   for (SnapshotRequest& request : g_requests) {
     if (request.frame != frame) continue;
-    std::string error;
-    if (!WriteAdapterPng(request.path, error)) HostExit(kExitIoError, error.c_str());
     request.frame = -1;
+    std::string error;
+    if (!IsText(request.path)) {
+      if (!WriteAdapterPng(request.path, frame, error)) HostExit(kExitIoError, error.c_str());
+    } else if (pc::g_adapter.mode != 0x03) {
+      fprintf(stderr, "palette-demo: frame %lld shows graphics, not a text screen; %s not written\n",
+              static_cast<long long>(frame), request.path.c_str());
+    } else if (!WriteText(request.path, error)) {
+      HostExit(kExitIoError, error.c_str());
+    }
   }
 }
 

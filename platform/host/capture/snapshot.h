@@ -1,4 +1,5 @@
-// --snapshot: frames written as indexed PNG files as the clock leaves them.
+// --snapshot: frames written as the clock leaves them, as indexed PNG files
+// of the monitor's picture or as the text screen's rows (FILE.txt).
 #pragma once
 
 #include <stdint.h>

@@ -14,11 +14,12 @@ namespace {
 constexpr double kMinSpeed = 0.01;
 constexpr double kMaxSpeed = 100.0;
 
-bool EndsWithPng(const std::string& path) {
+// A snapshot is a picture (.png) or the text screen's rows (.txt).
+bool EndsWithSnapshotKind(const std::string& path) {
   if (path.size() < 5) return false;
   std::string tail = path.substr(path.size() - 4);
   for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".png";
+  return tail == ".png" || tail == ".txt";
 }
 
 bool ParseSpeed(const std::string& value, Options& options, std::string& error) {
@@ -48,12 +49,12 @@ bool ParseSnapshot(const std::string& value, Options& options, std::string& erro
   bool digits = !frame_text.empty() && frame_text.size() <= 12;
   for (char c : frame_text) digits = digits && c >= '0' && c <= '9';
   if (colon == std::string::npos || !digits) {
-    error = "--snapshot: '" + pc::Printable(value) + "' is not FRAME:FILE.png with FRAME a frame number";
+    error = "--snapshot: '" + pc::Printable(value) + "' is not FRAME:FILE.png or FRAME:FILE.txt with FRAME a frame number";
     return false;
   }
   const std::string path = value.substr(colon + 1);
-  if (!EndsWithPng(path)) {
-    error = "--snapshot: '" + pc::Printable(path) + "' does not end in .png";
+  if (!EndsWithSnapshotKind(path)) {
+    error = "--snapshot: '" + pc::Printable(path) + "' does not end in .png or .txt";
     return false;
   }
   options.snapshots.push_back({strtoll(frame_text.c_str(), nullptr, 10), path});
@@ -166,7 +167,9 @@ std::string UsageText() {
          "                         character, a name (enter esc space tab backspace\n"
          "                         comma at ctrl-c f1..f10 up down left right pause)\n"
          "                         or #N\n"
-         "  --snapshot=FRAME:FILE.png  save frame FRAME as an indexed PNG (repeatable)\n"
+         "  --snapshot=FRAME:FILE.png  save frame FRAME as an indexed PNG, 320x200 or\n"
+         "                         the 720x400 text screen (repeatable)\n"
+         "  --snapshot=FRAME:FILE.txt  save the text screen of frame FRAME as text\n"
          "  --record=[FIRST-LAST:]FILE  record the graphics part, or its frames FIRST\n"
          "                         to LAST, as FILE.webp, .gif, .mp4, .webm or .mkv\n"
          "  --terminal-colours=MODE  the terminal display's colours: auto (default),\n"

@@ -4,7 +4,6 @@
 #include <math.h>
 #include <string.h>
 
-#include "platform/pc/adapter.h"
 
 namespace host {
 
@@ -46,22 +45,24 @@ void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count
   }
 }
 
-void PictureScaler::SetSize(int width, int height) {
-  columns_ = Taps(pc::kScreenWidth, width);
+void PictureScaler::SetSize(int width, int height, int source_width, int source_height) {
+  source_width_ = source_width;
+  colours_.assign(static_cast<size_t>(source_width), 0);
+  columns_ = Taps(source_width, width);
   column_source_.resize(columns_.size());
   blended_columns_.clear();
   for (size_t x = 0; x < columns_.size(); ++x) {
     column_source_[x] = columns_[x].first;
     if (columns_[x].weight != 0) blended_columns_.push_back({static_cast<uint32_t>(x), columns_[x]});
   }
-  rows_ = Taps(pc::kScreenHeight, height);
+  rows_ = Taps(source_height, height);
   row_a_.assign(static_cast<size_t>(width), 0);
   row_b_.assign(static_cast<size_t>(width), 0);
 }
 
-void PictureScaler::ExpandRow(const uint8_t* source_row, const uint32_t* lookup, uint32_t* out) const {
-  uint32_t colours[pc::kScreenWidth];
-  for (int x = 0; x < pc::kScreenWidth; ++x) colours[x] = lookup[source_row[x]];
+void PictureScaler::ExpandRow(const uint8_t* source_row, const uint32_t* lookup, uint32_t* out) {
+  uint32_t* colours = colours_.data();
+  for (int x = 0; x < source_width_; ++x) colours[x] = lookup[source_row[x]];
   const size_t width = column_source_.size();
   const uint16_t* source = column_source_.data();
   for (size_t x = 0; x < width; ++x) out[x] = colours[source[x]];
@@ -71,17 +72,29 @@ void PictureScaler::ExpandRow(const uint8_t* source_row, const uint32_t* lookup,
 }
 
 void PictureScaler::Scale(const uint8_t* pixels, const uint32_t* lookup, uint32_t* out, int pitch_pixels) {
+  int count;
+  ScaleRows(pixels, lookup, out, pitch_pixels, 0, rows_.empty() ? 0 : rows_.back().second, count);
+}
+
+int PictureScaler::ScaleRows(const uint8_t* pixels, const uint32_t* lookup, uint32_t* out, int pitch_pixels, int first,
+                             int last, int& count) {
   const size_t width = columns_.size();
+  const size_t stride = static_cast<size_t>(source_width_);
+  int first_target = -1;
+  count = 0;
   // Rows are taken in order, so two expanded rows are all that is kept.
   row_a_source_ = row_b_source_ = -1;
   for (size_t y = 0; y < rows_.size(); ++y) {
     const Tap& tap = rows_[y];
+    if (tap.second < first || tap.first > last) continue;
+    if (first_target < 0) first_target = static_cast<int>(y);
+    count = static_cast<int>(y) - first_target + 1;
     if (row_a_source_ != tap.first) {
       if (row_b_source_ == tap.first) {
         row_a_.swap(row_b_);
         row_b_source_ = -1;
       } else {
-        ExpandRow(pixels + tap.first * pc::kScreenWidth, lookup, row_a_.data());
+        ExpandRow(pixels + tap.first * stride, lookup, row_a_.data());
       }
       row_a_source_ = tap.first;
     }
@@ -91,11 +104,12 @@ void PictureScaler::Scale(const uint8_t* pixels, const uint32_t* lookup, uint32_
       continue;
     }
     if (row_b_source_ != tap.second) {
-      ExpandRow(pixels + tap.second * pc::kScreenWidth, lookup, row_b_.data());
+      ExpandRow(pixels + tap.second * stride, lookup, row_b_.data());
       row_b_source_ = tap.second;
     }
     BlendRows(row_a_.data(), row_b_.data(), target, width, tap.weight);
   }
+  return first_target < 0 ? 0 : first_target;
 }
 
 }  // namespace host

@@ -1,5 +1,5 @@
-// The window's picture scaler: 320x200 to any size, with sharp pixels and
-// no uneven rows. Each axis is blown up by the smallest whole number that
+// The window's picture scaler: the monitor's picture (320x200, or the
+// 720x400 text screen) to any size, with sharp pixels and no uneven rows. Each axis is blown up by the smallest whole number that
 // reaches the target with nearest-pixel sampling and then brought down to it
 // linearly; since the blown-up rows are whole copies, the linear step blends
 // only across the seam between two picture rows (or columns).
@@ -14,14 +14,20 @@ namespace host {
 
 class PictureScaler {
  public:
-  // Prepares for a target of `width` x `height` pixels (each at least 1).
-  void SetSize(int width, int height);
+  // Prepares for a target of `width` x `height` pixels from a picture of
+  // `source_width` x `source_height` (each at least 1).
+  void SetSize(int width, int height, int source_width = 320, int source_height = 200);
   int width() const { return static_cast<int>(columns_.size()); }
   int height() const { return static_cast<int>(rows_.size()); }
 
-  // Writes the scaled picture of `pixels` (320x200 colour indices) through
-  // `lookup` (32-bit colours) to `out`, rows `pitch_pixels` apart.
+  // Writes the scaled picture of `pixels` (colour indices, rows of the
+  // source width) through `lookup` (32-bit colours) to `out`, rows
+  // `pitch_pixels` apart.
   void Scale(const uint8_t* pixels, const uint32_t* lookup, uint32_t* out, int pitch_pixels);
+  // The same for only the target rows that show source rows `first` to
+  // `last`; returns the first of them and sets `count`.
+  int ScaleRows(const uint8_t* pixels, const uint32_t* lookup, uint32_t* out, int pitch_pixels, int first, int last,
+                int& count);
 
   // One output column or row: source `first`, blended towards `second` by
   // weight/256.
@@ -32,7 +38,7 @@ class PictureScaler {
   static std::vector<Tap> Taps(int source_size, int target_size);
 
  private:
-  void ExpandRow(const uint8_t* source_row, const uint32_t* lookup, uint32_t* out) const;
+  void ExpandRow(const uint8_t* source_row, const uint32_t* lookup, uint32_t* out);
 
   struct BlendedColumn {
     uint32_t x;
@@ -42,6 +48,8 @@ class PictureScaler {
   std::vector<uint16_t> column_source_;  // the nearest picture column of each
   std::vector<BlendedColumn> blended_columns_;
   std::vector<uint32_t> row_a_, row_b_;  // expanded picture rows
+  std::vector<uint32_t> colours_;        // one source row through the lookup
+  int source_width_ = 0;
   int row_a_source_ = -1, row_b_source_ = -1;
 };
 

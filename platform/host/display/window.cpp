@@ -1,11 +1,15 @@
-// The window display (SDL2): a window while mode 13h is set, the picture at
-// 4:3 and letterboxed, scaled by PictureScaler (sharp pixels, even rows).
-// SDL has no indexed pixels, so each frame goes through a 256-entry lookup
-// of the DAC, made again only when the DAC changed.
+// The window display (SDL2): the emulated monitor from the start of the
+// program to its end, the text screen (720x400) and the graphics (320x200)
+// each at 4:3 and letterboxed, scaled by PictureScaler (sharp pixels, even
+// rows). SDL has no indexed pixels, so each frame goes through a 256-entry
+// lookup of the DAC, made again only when the DAC changed. A picture that
+// did not change is not drawn again, and of one that did only the rows that
+// changed (a blink of the cursor is two lines of one cell).
 //
-// Alt+Enter toggles full screen and Ctrl+F5 saves the frame as
-// palette-demo-NNN.png; neither reaches the program. Closing the window ends
-// the program as the break key does.
+// Keys typed into the window drive the program. Alt+Enter toggles full
+// screen and Ctrl+F5 saves the frame as palette-demo-NNN.png; neither
+// reaches the program. Closing the window ends the program as the break key
+// does, at any stage.
 #include <SDL.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -16,15 +20,17 @@
 
 #include <string>
 
-#include "platform/pc/adapter.h"
+#include "platform/host/capture/png.h"
 #include "platform/host/display/display.h"
 #include "platform/host/display/fit.h"
-#include "platform/pc/keyboard.h"
-#include "platform/host/capture/png.h"
 #include "platform/host/display/scaler.h"
-#include "platform/host/process/exit.h"
 #include "platform/host/display/window_keys.h"
+#include "platform/host/process/exit.h"
 #include "platform/host/terminal/key_input.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/monitor.h"
 
 namespace host {
 
@@ -37,14 +43,17 @@ struct WindowState {
   bool video = false;  // SDL's video subsystem is up
   SDL_Window* window = nullptr;
   PictureScaler scaler;
-  Rect shown = {0, 0, 0, 0};  // where the picture goes in the window
+  Rect fit = {0, 0, 0, 0};  // where the picture goes in the window
   uint32_t format = 0;        // of the window surface the lookup is made for
   uint32_t lookup[256];
   uint32_t lookup_generation = 0;
   uint8_t lookup_mask = 0;
   bool lookup_valid = false;
-  uint32_t shown_dac_generation = 0, shown_vram_generation = 0;
-  bool dirty = true;  // the window needs drawing whatever the adapter did
+  pc::MonitorPicture picture;   // what the window shows
+  pc::MonitorPicture rendered;  // the frame to show, compared with it
+  pc::MonitorStamp shown = {};
+  int64_t frame = 0;  // the last frame that ended
+  bool dirty = true;  // the whole window needs drawing whatever the adapter did
 };
 
 WindowState g_window;
@@ -110,9 +119,22 @@ void UpdateLookup(const SDL_PixelFormat* format) {
   w.lookup_valid = true;
 }
 
-// Draws straight into the window's surface: one pass over the pixels the
-// window shows, and no texture upload or second copy.
-void Draw() {
+// The first and last rows in which two pictures of one size differ; false
+// when none do.
+bool ChangedRows(const pc::MonitorPicture& before, const pc::MonitorPicture& after, int& first, int& last) {
+  const size_t width = static_cast<size_t>(after.width);
+  first = 0;
+  while (first < after.height && memcmp(&before.pixels[first * width], &after.pixels[first * width], width) == 0) ++first;
+  if (first == after.height) return false;
+  last = after.height - 1;
+  while (memcmp(&before.pixels[last * width], &after.pixels[last * width], width) == 0) --last;
+  return true;
+}
+
+// Draws frame `frame` straight into the window's surface: one pass over the
+// pixels the window shows, and no texture upload or second copy. Where only
+// the picture's pixels changed, only the rows that show them.
+void Draw(int64_t frame) {
   WindowState& w = g_window;
   SDL_Surface* surface = SDL_GetWindowSurface(w.window);
   if (!surface) return;
@@ -121,31 +143,51 @@ void Draw() {
                                 SDL_GetPixelFormatName(surface->format->format) + ")";
     HostExit(kExitUsage, message.c_str());
   }
+  pc::MonitorPicture& rendered = w.rendered;
+  pc::MonitorRender(frame, rendered);
+  const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
   const Rect fit = FitFourThree(surface->w, surface->h);
-  if (w.dirty || fit.x != w.shown.x || fit.y != w.shown.y || fit.width != w.shown.width ||
-      fit.height != w.shown.height) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    w.shown = fit;
-    if (fit.width > 0 && fit.height > 0) w.scaler.SetSize(fit.width, fit.height);
+  const bool same_colours = w.lookup_valid && w.format == surface->format->format &&
+                            w.lookup_generation == pc::g_adapter.dac_generation &&
+                            w.lookup_mask == pc::g_adapter.pel_mask;
+  bool whole = w.dirty || !same_colours || fit.x != w.fit.x || fit.y != w.fit.y || fit.width != w.fit.width ||
+               fit.height != w.fit.height || rendered.width != w.picture.width || rendered.height != w.picture.height;
+  int first = 0, last = rendered.height - 1;
+  if (!whole && !ChangedRows(w.picture, rendered, first, last)) {
+    w.shown = stamp;
+    return;
   }
+  w.picture.pixels.swap(rendered.pixels);
+  w.picture.width = rendered.width;
+  w.picture.height = rendered.height;
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    w.fit = fit;
+    if (fit.width > 0 && fit.height > 0) w.scaler.SetSize(fit.width, fit.height, w.picture.width, w.picture.height);
+  }
+  SDL_Rect band = {0, 0, surface->w, surface->h};
   if (fit.width > 0 && fit.height > 0) {
     UpdateLookup(surface->format);
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     const int pitch_pixels = surface->pitch / 4;
     uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + fit.y * pitch_pixels + fit.x;
-    w.scaler.Scale(pc::g_adapter.vram, w.lookup, origin, pitch_pixels);
+    int rows = 0;
+    const int top = w.scaler.ScaleRows(w.picture.pixels.data(), w.lookup, origin, pitch_pixels, first, last, rows);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!whole) band = {fit.x, fit.y + top, fit.width, rows};
   }
-  SDL_UpdateWindowSurface(w.window);
-  w.shown_dac_generation = pc::g_adapter.dac_generation;
-  w.shown_vram_generation = pc::g_adapter.vram_generation;
+  if (whole) {
+    SDL_UpdateWindowSurface(w.window);
+  } else {
+    SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
+  }
+  w.shown = stamp;
   w.dirty = false;
 }
 
-bool Changed() {
+bool Changed(int64_t frame) {
   const WindowState& w = g_window;
-  return w.dirty || w.shown_dac_generation != pc::g_adapter.dac_generation ||
-         w.shown_vram_generation != pc::g_adapter.vram_generation || w.lookup_mask != pc::g_adapter.pel_mask;
+  return w.dirty || w.shown != pc::MonitorStampOf(frame);
 }
 
 void SaveFrame() {
@@ -160,7 +202,7 @@ void SaveFrame() {
       error = std::string("cannot save the frame as ") + path + ": " + strerror(errno);
     } else {
       close(fd);
-      if (WriteAdapterPng(path, error)) return;
+      if (WriteAdapterPng(path, g_window.frame, error)) return;
       unlink(path);
     }
     fprintf(stderr, "palette-demo: %s\n", error.c_str());
@@ -222,16 +264,19 @@ void PumpEvents() {
   }
 }
 
+// While the program waits for a key: the clock brought up to the host's
+// time ends the frames gone by, which draws them (the cursor blinks).
 void Idle() {
   PumpEvents();
-  if (g_window.window && g_window.dirty) Draw();
+  pc::ClockNow();
+  if (g_window.window && g_window.dirty) Draw(g_window.frame);
 }
 
 void CloseWindow() {
   KeyInputSetDisplayKeys(false);
   if (g_window.window) SDL_DestroyWindow(g_window.window);
   g_window.window = nullptr;
-  g_window.shown = Rect{0, 0, 0, 0};
+  g_window.fit = Rect{0, 0, 0, 0};
 }
 
 void OpenWindow() {
@@ -248,7 +293,7 @@ void OpenWindow() {
   SDL_SetWindowMinimumSize(w.window, pc::kScreenWidth, pc::kScreenHeight * 6 / 5);
   KeyInputSetDisplayKeys(true);
   w.dirty = true;
-  Draw();
+  Draw(w.frame);
 }
 
 bool Available() {
@@ -263,18 +308,18 @@ bool Open(std::string& error) {
     return false;
   }
   KeyInputSetIdleHook(Idle, kIdlePeriodMs);
+  OpenWindow();
   return true;
 }
 
-void ModeChanged(uint8_t mode) {
-  if (mode == 0x13 && !g_window.window) OpenWindow();
-  if (mode != 0x13 && g_window.window) CloseWindow();
-}
+// The picture's size changes with the mode: the next frame draws it whole.
+void ModeChanged(uint8_t) { g_window.dirty = true; }
 
 void FrameEnded(int64_t frame) {
+  g_window.frame = frame;
   PumpEvents();
-  if (!g_window.window || !Changed() || !DisplayFrameWanted(frame)) return;
-  Draw();
+  if (!g_window.window || !Changed(frame) || !DisplayFrameWanted(frame)) return;
+  Draw(frame);
   DisplayFrameShown(frame, 0);
 }
 
