@@ -68,30 +68,53 @@ TEST(ScalerTest, BlendIsTheByteWiseFormula) {
 }
 
 TEST(ScalerTest, ScaledPictureFollowsTheTaps) {
-  std::vector<uint8_t> pixels(pc::kPictureBytes);
-  for (int i = 0; i < pc::kPictureBytes; ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 320);
+  // The graphics and the text screen, each to two sizes.
+  const struct {
+    int source_width, source_height;
+  } sources[] = {{320, 200}, {720, 400}};
   uint32_t lookup[256];
   for (int i = 0; i < 256; ++i) lookup[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010203);
-  for (const int width : {960, 1000}) {
-    const int height = width * 3 / 4;
-    PictureScaler scaler;
-    scaler.SetSize(width, height);
-    const int pitch = width + 5;
-    std::vector<uint32_t> out(static_cast<size_t>(pitch) * height, 0xDEADBEEF);
-    scaler.Scale(pixels.data(), lookup, out.data(), pitch);
-    const auto columns = PictureScaler::Taps(320, width);
-    const auto rows = PictureScaler::Taps(200, height);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        auto at = [&](int row, int column) { return lookup[pixels[row * 320 + column]]; };
-        const auto& c = columns[x];
-        const auto& r = rows[y];
-        const uint32_t top = BlendColours(at(r.first, c.first), at(r.first, c.second), c.weight);
-        const uint32_t bottom = BlendColours(at(r.second, c.first), at(r.second, c.second), c.weight);
-        ASSERT_EQ(out[y * pitch + x], BlendColours(top, bottom, r.weight)) << width << ": " << x << "," << y;
+  for (const auto& source : sources) {
+    const int sw = source.source_width, sh = source.source_height;
+    std::vector<uint8_t> pixels(static_cast<size_t>(sw) * sh);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / sw);
+    for (const int width : {960, 1000}) {
+      const int height = width * 3 / 4;
+      PictureScaler scaler;
+      scaler.SetSize(width, height, sw, sh);
+      const int pitch = width + 5;
+      std::vector<uint32_t> out(static_cast<size_t>(pitch) * height, 0xDEADBEEF);
+      scaler.Scale(pixels.data(), lookup, out.data(), pitch);
+      const auto columns = PictureScaler::Taps(sw, width);
+      const auto rows = PictureScaler::Taps(sh, height);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          auto at = [&](int row, int column) { return lookup[pixels[static_cast<size_t>(row) * sw + column]]; };
+          const auto& c = columns[x];
+          const auto& r = rows[y];
+          const uint32_t top = BlendColours(at(r.first, c.first), at(r.first, c.second), c.weight);
+          const uint32_t bottom = BlendColours(at(r.second, c.first), at(r.second, c.second), c.weight);
+          ASSERT_EQ(out[y * pitch + x], BlendColours(top, bottom, r.weight)) << sw << " to " << width << ": " << x
+                                                                               << "," << y;
+        }
+        // The pitch's spare pixels are left alone.
+        ASSERT_EQ(out[y * pitch + width], 0xDEADBEEF);
       }
-      // The pitch's spare pixels are left alone.
-      ASSERT_EQ(out[y * pitch + width], 0xDEADBEEF);
+
+      // Rows 96 to 111 of the source (text row 6) redraw exactly the target
+      // rows that show them, as the whole picture has them, and no others.
+      std::vector<uint32_t> band(out.size(), 0);
+      int count = 0;
+      const int top = scaler.ScaleRows(pixels.data(), lookup, band.data(), pitch, 96, 111, count);
+      ASSERT_GT(count, 0);
+      for (int y = 0; y < height; ++y) {
+        const bool shows = rows[y].second >= 96 && rows[y].first <= 111;
+        EXPECT_EQ(shows, y >= top && y < top + count) << y;
+        for (int x = 0; x < width; ++x) {
+          ASSERT_EQ(band[y * pitch + x], shows ? out[y * pitch + x] : 0u) << sw << " to " << width << ": " << x << ","
+                                                                         << y;
+        }
+      }
     }
   }
 }

@@ -169,7 +169,12 @@ TEST_F(TextPictureTest, CursorBlinksEightFramesOnEightOff) {
             << x << "," << y;
       }
     }
-    // Nothing else changes.
+    // Nothing else changes: drawing the cursor's row alone over the picture
+    // of another phase gives the whole picture.
+    std::vector<uint8_t> row_only = off;
+    RenderTextScreen(screen, frame, row_only.data(), 2, 2);
+    ASSERT_EQ(row_only, pixels);
+    EXPECT_FALSE(TextHasBlinkingCells(screen));
     for (int y = 13; y <= 14; ++y) {
       memcpy(&pixels[(2 * kCellHeight + y) * kTextPictureWidth + 5 * kCellWidth],
              &off[(2 * kCellHeight + y) * kTextPictureWidth + 5 * kCellWidth], kCellWidth);
@@ -181,6 +186,7 @@ TEST_F(TextPictureTest, CursorBlinksEightFramesOnEightOff) {
 
 TEST_F(TextPictureTest, BlinkingCharactersShowHalfTheTime) {
   Put(0, 0, 0xDB, 0x8F);  // a blinking white block
+  EXPECT_TRUE(TextHasBlinkingCells(screen));
   for (int64_t frame : {0, 15, 16, 31, 32}) {
     Render(frame);
     EXPECT_EQ(Dot(0, 0, 2, 2), (frame / 16) % 2 == 0 ? 63 : 0) << frame;

@@ -94,10 +94,10 @@ void TextStore(TextScreen& screen, uint16_t offset, uint8_t value) {
   ++screen.generation;
 }
 
-void RenderTextScreen(const TextScreen& screen, int64_t frame, uint8_t* pixels) {
+void RenderTextScreen(const TextScreen& screen, int64_t frame, uint8_t* pixels, int first_row, int last_row) {
   const bool cursor_on = TextCursorOn(frame);
   const bool blink_on = TextBlinkOn(frame);
-  for (int row = 0; row < kTextRows; ++row) {
+  for (int row = first_row; row <= last_row; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
       const uint8_t character = TextCharacter(screen, row, column);
       const uint8_t attribute = TextAttribute(screen, row, column);
@@ -118,6 +118,13 @@ void RenderTextScreen(const TextScreen& screen, int64_t frame, uint8_t* pixels) 
       }
     }
   }
+}
+
+bool TextHasBlinkingCells(const TextScreen& screen) {
+  for (int i = 1; i < kTextPageBytes; i += 2) {
+    if (screen.memory[i] & 0x80) return true;
+  }
+  return false;
 }
 
 size_t TextRowUtf8(const TextScreen& screen, int row, char (&out)[kTextRowUtf8Bytes]) {

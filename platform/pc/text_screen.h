@@ -67,8 +67,15 @@ constexpr int64_t TextBlinkPhase(int64_t frame) { return (frame / kCursorBlinkFr
 // The picture frame `frame` shows: 720x400 DAC entries, rows of 720. Cells
 // of 9x16 dots: the glyph in the foreground colour on the background, the
 // ninth column background except for C0h-DFh, where it repeats the eighth;
-// the cursor, while on, an underline of the cell's foreground colour.
-void RenderTextScreen(const TextScreen& screen, int64_t frame, uint8_t* pixels);
+// the cursor, while on, an underline of the cell's foreground colour. Only
+// text rows `first_row` to `last_row` are drawn; the other pixels are left
+// as they are.
+void RenderTextScreen(const TextScreen& screen, int64_t frame, uint8_t* pixels, int first_row = 0,
+                      int last_row = kTextRows - 1);
+
+// Whether any cell of page 0 blinks (attribute bit 7): if none does, a
+// change of blink phase changes only the cursor's cell.
+bool TextHasBlinkingCells(const TextScreen& screen);
 
 // Row `row` of page 0 as UTF-8 (each byte through code page 437, NUL as a
 // space), trailing spaces trimmed, NUL-terminated. Returns its length.

@@ -11,6 +11,7 @@
 // reaches the program. Closing the window ends the program as the break key
 // does, at any stage.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -31,12 +32,15 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/monitor.h"
+#include "platform/pc/text_screen.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kIdlePeriodMs = 10;  // how often events are seen while a key is awaited
+// How often the window looks at the clock while a key is awaited (its
+// events wake it at once, where the window system's connection is known).
+constexpr int kIdlePeriodMs = 20;
 constexpr int kMaxScreenshots = 1000;
 
 struct WindowState {
@@ -54,6 +58,7 @@ struct WindowState {
   pc::MonitorStamp shown = {};
   int64_t frame = 0;  // the last frame that ended
   bool dirty = true;  // the whole window needs drawing whatever the adapter did
+  bool idle = false;  // in Idle, which has seen the events already
 };
 
 WindowState g_window;
@@ -143,23 +148,37 @@ void Draw(int64_t frame) {
                                 SDL_GetPixelFormatName(surface->format->format) + ")";
     HostExit(kExitUsage, message.c_str());
   }
-  pc::MonitorPicture& rendered = w.rendered;
-  pc::MonitorRender(frame, rendered);
   const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
   const Rect fit = FitFourThree(surface->w, surface->h);
   const bool same_colours = w.lookup_valid && w.format == surface->format->format &&
                             w.lookup_generation == pc::g_adapter.dac_generation &&
                             w.lookup_mask == pc::g_adapter.pel_mask;
-  bool whole = w.dirty || !same_colours || fit.x != w.fit.x || fit.y != w.fit.y || fit.width != w.fit.width ||
-               fit.height != w.fit.height || rendered.width != w.picture.width || rendered.height != w.picture.height;
-  int first = 0, last = rendered.height - 1;
-  if (!whole && !ChangedRows(w.picture, rendered, first, last)) {
-    w.shown = stamp;
-    return;
+  const bool same_place =
+      !w.dirty && same_colours && fit.x == w.fit.x && fit.y == w.fit.y && fit.width == w.fit.width &&
+      fit.height == w.fit.height && stamp.mode == w.shown.mode && stamp.memory_generation == w.shown.memory_generation;
+  bool whole = false;
+  int first = 0, last = 0;
+  if (same_place && stamp.mode == 0x03 && w.picture.width == pc::kTextPictureWidth &&
+      !pc::TextHasBlinkingCells(pc::g_adapter.text)) {
+    // Only the blink phase moved on: only the cursor's cell can differ.
+    const int row = pc::g_adapter.text.cursor_row;
+    pc::RenderTextScreen(pc::g_adapter.text, frame, w.picture.pixels.data(), row, row);
+    first = row * pc::kCellHeight;
+    last = first + pc::kCellHeight - 1;
+  } else {
+    pc::MonitorPicture& rendered = w.rendered;
+    pc::MonitorRender(frame, rendered);
+    whole = !same_colours || w.dirty || fit.x != w.fit.x || fit.y != w.fit.y || fit.width != w.fit.width ||
+            fit.height != w.fit.height || rendered.width != w.picture.width || rendered.height != w.picture.height;
+    last = rendered.height - 1;
+    if (!whole && !ChangedRows(w.picture, rendered, first, last)) {
+      w.shown = stamp;
+      return;
+    }
+    w.picture.pixels.swap(rendered.pixels);
+    w.picture.width = rendered.width;
+    w.picture.height = rendered.height;
   }
-  w.picture.pixels.swap(rendered.pixels);
-  w.picture.width = rendered.width;
-  w.picture.height = rendered.height;
   if (whole) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     w.fit = fit;
@@ -268,7 +287,9 @@ void PumpEvents() {
 // time ends the frames gone by, which draws them (the cursor blinks).
 void Idle() {
   PumpEvents();
+  g_window.idle = true;
   pc::ClockNow();
+  g_window.idle = false;
   if (g_window.window && g_window.dirty) Draw(g_window.frame);
 }
 
@@ -296,6 +317,19 @@ void OpenWindow() {
   Draw(w.frame);
 }
 
+// The window system's connection, which becomes readable when events come;
+// -1 where it is not known.
+int ConnectionFd() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (g_window.window && SDL_GetWindowWMInfo(g_window.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    return ConnectionNumber(info.info.x11.display);
+  }
+#endif
+  return -1;
+}
+
 bool Available() {
   std::string why;
   return StartVideo(why);
@@ -307,8 +341,8 @@ bool Open(std::string& error) {
     error = "--display=window: no display server answers (" + why + ")";
     return false;
   }
-  KeyInputSetIdleHook(Idle, kIdlePeriodMs);
   OpenWindow();
+  KeyInputSetIdleHook(Idle, kIdlePeriodMs, ConnectionFd());
   return true;
 }
 
@@ -317,7 +351,7 @@ void ModeChanged(uint8_t) { g_window.dirty = true; }
 
 void FrameEnded(int64_t frame) {
   g_window.frame = frame;
-  PumpEvents();
+  if (!g_window.idle) PumpEvents();
   if (!g_window.window || !Changed(frame) || !DisplayFrameWanted(frame)) return;
   Draw(frame);
   DisplayFrameShown(frame, 0);

@@ -28,6 +28,7 @@ struct KeyInput {
   std::string unread;  // read by someone else, to be read first
   void (*idle_hook)() = nullptr;
   int idle_period_ms = -1;
+  int wake_fd = -1;  // the display's events: readable, the idle hook runs
   bool display_keys = false;  // a display pushes keys of its own
 };
 
@@ -48,8 +49,8 @@ bool WaitReadable(int fd, int timeout_ms) {
     int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>((until - pc::ClockHostNanosNow() + 999999) / 1000000);
     if (timeout_ms >= 0 && wait_ms <= 0) wait_ms = 0;
     if (in.idle_hook && (wait_ms < 0 || wait_ms > in.idle_period_ms)) wait_ms = in.idle_period_ms;
-    pollfd p[2] = {{HostSignalFd(), POLLIN, 0}, {fd, POLLIN, 0}};
-    const int ready = poll(p, fd >= 0 ? 2 : 1, wait_ms);
+    pollfd p[3] = {{HostSignalFd(), POLLIN, 0}, {fd, POLLIN, 0}, {in.idle_hook ? in.wake_fd : -1, POLLIN, 0}};
+    const int ready = poll(p, 3, wait_ms);
     HostCheckSignals();
     if (ready > 0 && p[1].revents) return true;
     if (ready < 0 && errno != EINTR) return true;  // let read() report it
@@ -161,9 +162,10 @@ int KeyInputTerminalFd() { return g_input.kind == Kind::kTerminal ? g_input.fd :
 
 void KeyInputUnread(const std::string& bytes) { g_input.unread.insert(0, bytes); }
 
-void KeyInputSetIdleHook(void (*hook)(), int period_ms) {
+void KeyInputSetIdleHook(void (*hook)(), int period_ms, int wake_fd) {
   g_input.idle_hook = hook;
   g_input.idle_period_ms = period_ms;
+  g_input.wake_fd = wake_fd;
 }
 
 void KeyInputSetDisplayKeys(bool on) { g_input.display_keys = on; }

@@ -25,8 +25,9 @@ int KeyInputTerminalFd();
 void KeyInputUnread(const std::string& bytes);
 
 // A display that must keep working while the program waits for a key calls
-// this: `hook` then runs at least every `period_ms` during such waits.
-void KeyInputSetIdleHook(void (*hook)(), int period_ms);
+// this: `hook` then runs at least every `period_ms` during such waits, and
+// at once whenever `wake_fd` (the display's connection, or -1) is readable.
+void KeyInputSetIdleHook(void (*hook)(), int period_ms, int wake_fd = -1);
 // A display whose own events give keys (the window) says so while they can
 // come: when the other source has ended, the program then waits for them
 // instead of ending.
