@@ -46,8 +46,7 @@ void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count
 }
 
 void PictureScaler::SetSize(int width, int height, int source_width, int source_height) {
-  source_width_ = source_width;
-  colours_.assign(static_cast<size_t>(source_width), 0);
+  source_width_ = source_width < kMaxSourceWidth ? source_width : kMaxSourceWidth;
   columns_ = Taps(source_width, width);
   column_source_.resize(columns_.size());
   blended_columns_.clear();
@@ -60,9 +59,11 @@ void PictureScaler::SetSize(int width, int height, int source_width, int source_
   row_b_.assign(static_cast<size_t>(width), 0);
 }
 
-void PictureScaler::ExpandRow(const uint8_t* source_row, const uint32_t* lookup, uint32_t* out) {
-  uint32_t* colours = colours_.data();
-  for (int x = 0; x < source_width_; ++x) colours[x] = lookup[source_row[x]];
+void PictureScaler::ExpandRow(const uint8_t* source_row, const uint32_t* lookup, uint32_t* out) const {
+  // On the stack, where nothing else can alias it.
+  uint32_t colours[kMaxSourceWidth];
+  const int source_width = source_width_;
+  for (int x = 0; x < source_width; ++x) colours[x] = lookup[source_row[x]];
   const size_t width = column_source_.size();
   const uint16_t* source = column_source_.data();
   for (size_t x = 0; x < width; ++x) out[x] = colours[source[x]];

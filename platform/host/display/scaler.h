@@ -14,8 +14,11 @@ namespace host {
 
 class PictureScaler {
  public:
+  static constexpr int kMaxSourceWidth = 720;
+
   // Prepares for a target of `width` x `height` pixels from a picture of
-  // `source_width` x `source_height` (each at least 1).
+  // `source_width` (at most kMaxSourceWidth) x `source_height` (each at
+  // least 1).
   void SetSize(int width, int height, int source_width = 320, int source_height = 200);
   int width() const { return static_cast<int>(columns_.size()); }
   int height() const { return static_cast<int>(rows_.size()); }
@@ -38,7 +41,7 @@ class PictureScaler {
   static std::vector<Tap> Taps(int source_size, int target_size);
 
  private:
-  void ExpandRow(const uint8_t* source_row, const uint32_t* lookup, uint32_t* out);
+  void ExpandRow(const uint8_t* source_row, const uint32_t* lookup, uint32_t* out) const;
 
   struct BlendedColumn {
     uint32_t x;
@@ -48,7 +51,6 @@ class PictureScaler {
   std::vector<uint16_t> column_source_;  // the nearest picture column of each
   std::vector<BlendedColumn> blended_columns_;
   std::vector<uint32_t> row_a_, row_b_;  // expanded picture rows
-  std::vector<uint32_t> colours_;        // one source row through the lookup
   int source_width_ = 0;
   int row_a_source_ = -1, row_b_source_ = -1;
 };

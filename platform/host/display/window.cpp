@@ -153,13 +153,11 @@ void Draw(int64_t frame) {
   const bool same_colours = w.lookup_valid && w.format == surface->format->format &&
                             w.lookup_generation == pc::g_adapter.dac_generation &&
                             w.lookup_mask == pc::g_adapter.pel_mask;
-  const bool same_place =
-      !w.dirty && same_colours && fit.x == w.fit.x && fit.y == w.fit.y && fit.width == w.fit.width &&
-      fit.height == w.fit.height && stamp.mode == w.shown.mode && stamp.memory_generation == w.shown.memory_generation;
-  bool whole = false;
+  const bool same_fit = !w.dirty && fit.x == w.fit.x && fit.y == w.fit.y && fit.width == w.fit.width &&
+                        fit.height == w.fit.height;
   int first = 0, last = 0;
-  if (same_place && stamp.mode == 0x03 && w.picture.width == pc::kTextPictureWidth &&
-      !pc::TextHasBlinkingCells(pc::g_adapter.text)) {
+  if (same_fit && same_colours && stamp.mode == 0x03 && stamp.mode == w.shown.mode &&
+      stamp.memory_generation == w.shown.memory_generation && !pc::TextHasBlinkingCells(pc::g_adapter.text)) {
     // Only the blink phase moved on: only the cursor's cell can differ.
     const int row = pc::g_adapter.text.cursor_row;
     pc::RenderTextScreen(pc::g_adapter.text, frame, w.picture.pixels.data(), row, row);
@@ -168,21 +166,27 @@ void Draw(int64_t frame) {
   } else {
     pc::MonitorPicture& rendered = w.rendered;
     pc::MonitorRender(frame, rendered);
-    whole = !same_colours || w.dirty || fit.x != w.fit.x || fit.y != w.fit.y || fit.width != w.fit.width ||
-            fit.height != w.fit.height || rendered.width != w.picture.width || rendered.height != w.picture.height;
+    const bool same_size = rendered.width == w.picture.width && rendered.height == w.picture.height;
     last = rendered.height - 1;
-    if (!whole && !ChangedRows(w.picture, rendered, first, last)) {
+    if (same_fit && same_size && same_colours && !ChangedRows(w.picture, rendered, first, last)) {
       w.shown = stamp;
       return;
     }
     w.picture.pixels.swap(rendered.pixels);
     w.picture.width = rendered.width;
     w.picture.height = rendered.height;
-  }
-  if (whole) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    w.fit = fit;
-    if (fit.width > 0 && fit.height > 0) w.scaler.SetSize(fit.width, fit.height, w.picture.width, w.picture.height);
+    if (!same_fit || !same_size) {
+      // A new place or size: the bars are cleared and every row drawn.
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      w.fit = fit;
+      if (fit.width > 0 && fit.height > 0) w.scaler.SetSize(fit.width, fit.height, w.picture.width, w.picture.height);
+      first = 0;
+      last = w.picture.height - 1;
+      w.dirty = true;
+    } else if (!same_colours) {
+      first = 0;
+      last = w.picture.height - 1;
+    }
   }
   SDL_Rect band = {0, 0, surface->w, surface->h};
   if (fit.width > 0 && fit.height > 0) {
@@ -193,9 +197,9 @@ void Draw(int64_t frame) {
     int rows = 0;
     const int top = w.scaler.ScaleRows(w.picture.pixels.data(), w.lookup, origin, pitch_pixels, first, last, rows);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (!whole) band = {fit.x, fit.y + top, fit.width, rows};
+    band = {fit.x, fit.y + top, fit.width, rows};
   }
-  if (whole) {
+  if (w.dirty) {
     SDL_UpdateWindowSurface(w.window);
   } else {
     SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
