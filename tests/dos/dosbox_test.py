@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """PALDEMO.COM in DOSBox against the host build.
 
-Builds the .COM, runs it in DOSBox under Xvfb with its output redirected to a
-file inside DOS, types the keys at DOSBox's window with xdotool and takes a
-DOSBox screenshots (Ctrl+F5) of the finished fan and of the faded-in noise.
-Then checks, against the host build run with a matching key script: the
-redirected text byte for byte (CR LF read as LF), the exit status (read back
-with `if errorlevel`), the fan's pixels (its palette rotates every frame) and
-the noise picture's pixels and palette, exactly.
+Builds the .COM and runs it twice in DOSBox under Xvfb, typing the keys at
+DOSBox's window with xdotool and taking DOSBox's own screenshots (Ctrl+F5).
+The first run writes to the screen: its intro and exit screens are checked
+against the host's text snapshots of the same moments, cell for cell (which
+cells hold ink in scan lines 0 to 12 of their glyph, so the cursor does not
+count; DOSBox draws 8-dot cells at 640x400, the host 9-dot ones at 720x400,
+each from its own font). The second run has its output redirected to a file
+inside DOS; against the host build run with a matching key script it checks
+the redirected text byte for byte (CR LF read as LF), the exit status (read
+back with `if errorlevel`), the finished fan's pixels (its palette rotates
+every frame) and the faded-in noise picture's pixels and palette, exactly.
 
 Exit status: 0 passed, 1 failed, 77 skipped (DOSBox, Xvfb or xdotool
 missing).
@@ -36,6 +40,12 @@ HOST_FAN_FRAME = 399
 # Two frames after the fade-in and before the next key: the same picture.
 HOST_NOISE_FRAMES = (600, 699)
 EXPECTED_STATUS = 13
+# The text screens: the intro stands for frames 0 to 9, the closing text
+# from frame 710 to the last key.
+HOST_TEXT_KEYS = "a@10,b@410,c@610,d@710,enter@810"
+HOST_INTRO_FRAME = 5
+HOST_CLOSING_FRAME = 720
+TEXT_COLUMNS, TEXT_ROWS, CELL_HEIGHT, INK_LINES = 80, 25, 16, 13
 
 
 class Failure(Exception):
@@ -126,6 +136,46 @@ def ComparePictures(expected, actual, with_palette=True):
     return "; ".join(faults) or None
 
 
+def CellInk(picture):
+    """Which text cells hold ink in scan lines 0 to 12: one string per row,
+    '#' for ink, '.' for none. Cells are a 80th of the width wide; only their
+    first 8 dots count (a 9-dot cell's ninth is blank or repeats the eighth)."""
+    width, height, palette, pixels = picture
+    cell_width = width // TEXT_COLUMNS
+    dark = {i for i, rgb in enumerate(palette) if rgb == (0, 0, 0)}
+    rows = []
+    for row in range(TEXT_ROWS):
+        cells = ""
+        for column in range(TEXT_COLUMNS):
+            ink = False
+            for y in range(row * CELL_HEIGHT, row * CELL_HEIGHT + INK_LINES):
+                start = y * width + column * cell_width
+                if any(p not in dark for p in pixels[start:start + 8]):
+                    ink = True
+                    break
+            cells += "#" if ink else "."
+        rows.append(cells)
+    return rows
+
+
+def IsTextScreen(picture):
+    return picture[1] == TEXT_ROWS * CELL_HEIGHT and picture[0] % TEXT_COLUMNS == 0
+
+
+def CompareInk(expected, picture):
+    """None when the same cells of `picture` hold ink as `expected` says,
+    else a one-line account."""
+    if not IsTextScreen(picture):
+        return f"a {picture[0]}x{picture[1]} picture, not yet the text screen"
+    actual = CellInk(picture)
+    wrong = [(r, c) for r in range(TEXT_ROWS) for c in range(TEXT_COLUMNS) if expected[r][c] != actual[r][c]]
+    if not wrong:
+        return None
+    r, c = wrong[0]
+    return (f"{len(wrong)} cells differ, first row {r} column {c}: "
+            f"{'ink' if actual[r][c] == '#' else 'blank'}, expected {'ink' if expected[r][c] == '#' else 'blank'}")
+
+
 def Run(command, seconds, **kwargs):
     try:
         return subprocess.run(command, timeout=seconds, **kwargs)
@@ -156,6 +206,21 @@ def RunHost(program, work):
     if ComparePictures(noise[0], noise[1]):
         raise Failure(f"host frames {HOST_NOISE_FRAMES} differ: the fade-in is not over by the first")
     return result.stdout, result.returncode, fan, noise[0]
+
+
+def RunHostText(program, work):
+    """The host's intro and closing screens as cell ink."""
+    paths = [os.path.join(work, f"host-text-{frame}.png") for frame in (HOST_INTRO_FRAME, HOST_CLOSING_FRAME)]
+    command = [program, "--speed=max", "--display=none", "--keys=" + HOST_TEXT_KEYS,
+               f"--snapshot={HOST_INTRO_FRAME}:{paths[0]}", f"--snapshot={HOST_CLOSING_FRAME}:{paths[1]}"]
+    result = Run(command, 60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if result.stderr or result.returncode != EXPECTED_STATUS:
+        raise Failure(f"host build, text screens: status {result.returncode} "
+                      + result.stderr.decode(errors="replace").strip())
+    pictures = [ReadPng(path) for path in paths]
+    if not all(IsTextScreen(picture) for picture in pictures):
+        raise Failure("host build: the text snapshots are not text screens")
+    return [CellInk(picture) for picture in pictures]
 
 
 def StartXvfb():
@@ -196,7 +261,10 @@ def Stop(process):
         process.wait(5)
 
 
-def WriteDosFiles(work, com):
+def WriteDosFiles(work, com, to_screen=False):
+    """The C: drive, the captures folder, a home and a configuration, in
+    `work`: RUN.BAT runs PALDEMO with its output in OUT.TXT and its status in
+    RC.TXT, or, `to_screen`, straight to the screen."""
     drive = os.path.join(work, "c")
     captures = os.path.join(work, "captures")
     home = os.path.join(work, "home")
@@ -213,6 +281,8 @@ def WriteDosFiles(work, com):
     for n in range(256):
         lines += [f":s{n}", f"echo {n} > RC.TXT", "goto end"]
     lines += [":end"]
+    if to_screen:
+        lines = ["@echo off", "PALDEMO"]
     with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
         f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
     conf = os.path.join(work, "dosbox.conf")
@@ -258,9 +328,10 @@ def NewCaptures(captures, seen):
     return sorted(name for name in os.listdir(captures) if name.endswith(".png") and name not in seen)
 
 
-def ShootUntil(display, window, captures, expected, with_palette, deadline):
-    """Screenshots until one matches `expected`, two in a row are the same
-    wrong picture, or time runs out. None on a match, else the last fault."""
+def ShootUntil(display, window, captures, expected, with_palette, deadline, check=None):
+    """Screenshots until one matches `expected` (or passes `check`, which
+    gives a fault or None), two in a row are the same wrong picture, or time
+    runs out. None on a match, else the last fault."""
     seen = set(os.listdir(captures))
     fault = "no screenshot was written"
     last_picture = None
@@ -276,37 +347,85 @@ def ShootUntil(display, window, captures, expected, with_palette, deadline):
             seen.add(name)
             time.sleep(0.3)  # let DOSBox finish writing it
             picture = ReadPng(os.path.join(captures, name))
-            if not with_palette:
-                picture = picture[:2] + ([],) + picture[3:]
-            fault = ComparePictures(expected, picture, with_palette)
-            Log(f"screenshot {name}: " + (fault or "matches the host's frame" +
-                                         ("" if with_palette else " (pixels)")))
+            if check:
+                fault = check(picture)
+                Log(f"screenshot {name}: " + (fault or "the same cells hold ink as on the host"))
+            else:
+                if not with_palette:
+                    picture = picture[:2] + ([],) + picture[3:]
+                fault = ComparePictures(expected, picture, with_palette)
+                Log(f"screenshot {name}: " + (fault or "matches the host's frame" +
+                                             ("" if with_palette else " (pixels)")))
             if fault is None:
                 return None
-            if picture == last_picture:
+            # (Graphics on the way to a text screen may stand still a while.)
+            if picture == last_picture and (check is None or IsTextScreen(picture)):
                 return fault
             last_picture = picture
         time.sleep(0.7)
     return fault
 
 
-def RunDosbox(work, com, expected_fan, expected_noise, deadline):
-    drive, captures, home, conf = WriteDosFiles(work, com)
-    xvfb, display = StartXvfb()
+def StartDosbox(work, conf, home, display, log):
+    """DOSBox running the configuration, and its window once PALDEMO runs."""
+    env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11")
+    dosbox = subprocess.Popen(["dosbox", "-conf", conf], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                              stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    # DOSBox names the running program in its title: the keys go in once
+    # PALDEMO has started and waits at the intro.
+    found = Xdotool(display, "search", "--sync", "--name", "Program: +PALDEMO")
+    windows = found.stdout.split()
+    if found.returncode != 0 or not windows:
+        Stop(dosbox)
+        raise Failure("no DOSBox window running PALDEMO appeared")
+    time.sleep(1)
+    return dosbox, windows[0].decode()
+
+
+def RunDosboxScreens(work, com, intro, closing, xvfb_display, deadline):
+    """The intro and exit screens of a run to the screen: a fault for each."""
+    work = os.path.join(work, "screens")
+    os.makedirs(work)
+    drive, captures, home, conf = WriteDosFiles(work, com, to_screen=True)
     dosbox = None
     log = open(os.path.join(work, "dosbox.log"), "wb")
     try:
-        env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11")
-        dosbox = subprocess.Popen(["dosbox", "-conf", conf], cwd=work, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
-        # DOSBox names the running program in its title: the keys go in
-        # once PALDEMO has started and waits at the intro.
-        found = Xdotool(display, "search", "--sync", "--name", "Program: +PALDEMO")
-        windows = found.stdout.split()
-        if found.returncode != 0 or not windows:
-            raise Failure("no DOSBox window running PALDEMO appeared")
-        window = windows[0].decode()
-        time.sleep(1)
+        dosbox, window = StartDosbox(work, conf, home, xvfb_display, log)
+        intro_fault = ShootUntil(xvfb_display, window, captures, None, False, deadline,
+                                 lambda picture: CompareInk(intro, picture))
+        # Typed ahead: the fan is drawn, the fade-in and the fade-out run,
+        # and text mode comes back with the closing text.
+        for key in ("a", "b", "c", "d"):
+            Xdotool(xvfb_display, "key", "--window", window, key)
+        time.sleep(6)
+        closing_fault = ShootUntil(xvfb_display, window, captures, None, False, deadline,
+                                   lambda picture: CompareInk(closing, picture))
+        Xdotool(xvfb_display, "key", "--window", window, "Return")
+        try:
+            dosbox.wait(max(5, min(30, deadline - time.monotonic())))
+        except subprocess.TimeoutExpired:
+            raise Failure("DOSBox did not exit after the last key (the screens run)")
+        return intro_fault, closing_fault
+    finally:
+        Stop(dosbox)
+        log.close()
+
+
+def RunDosbox(work, com, expected_fan, expected_noise, deadline, host_intro, host_closing):
+    xvfb, display = StartXvfb()
+    try:
+        screen_faults = RunDosboxScreens(work, com, host_intro, host_closing, display, deadline)
+        return RunDosboxRedirected(work, com, expected_fan, expected_noise, display, deadline) + screen_faults
+    finally:
+        Stop(xvfb)
+
+
+def RunDosboxRedirected(work, com, expected_fan, expected_noise, display, deadline):
+    drive, captures, home, conf = WriteDosFiles(work, com)
+    dosbox = None
+    log = open(os.path.join(work, "dosbox.log"), "wb")
+    try:
+        dosbox, window = StartDosbox(work, conf, home, display, log)
         Xdotool(display, "key", "--window", window, "a")
 
         # The fan takes at least 321 frames (4.6 s); its pixels then stay
@@ -339,7 +458,6 @@ def RunDosbox(work, com, expected_fan, expected_noise, deadline):
         return text, status, fan_fault, noise_fault
     finally:
         Stop(dosbox)
-        Stop(xvfb)
         log.close()
 
 
@@ -365,9 +483,15 @@ def main():
         host_text, host_status, host_fan, host_noise = RunHost(args.host, work)
         if host_status != EXPECTED_STATUS:
             raise Failure(f"the host build exited with {host_status}, expected {EXPECTED_STATUS}")
-        dos_text, dos_status, fan_fault, noise_fault = RunDosbox(work, com, host_fan, host_noise, deadline)
+        host_intro, host_closing = RunHostText(args.host, work)
+        dos_text, dos_status, fan_fault, noise_fault, intro_fault, closing_fault = RunDosbox(
+            work, com, host_fan, host_noise, deadline, host_intro, host_closing)
 
         faults = []
+        if intro_fault:
+            faults.append("intro screen: " + intro_fault)
+        if closing_fault:
+            faults.append("exit screen: " + closing_fault)
         if fan_fault:
             faults.append("fan: " + fan_fault)
         if noise_fault:
