@@ -147,8 +147,8 @@ TEST_F(AdapterTest, AModeSetKeepsTheFrameAndLineAndCountsOnInTheNewDots) {
   EXPECT_EQ(pc::ClockFrame(), 5);
   EXPECT_EQ(pc::ClockNow(), switched);
   EXPECT_NEAR(static_cast<double>(pc::ClockRetraceStart(6) - switched), 212 * 900 * 25175.0 / 28322, 1.0);
-  EXPECT_NEAR(static_cast<double>(pc::ClockRetraceStart(106) - pc::ClockRetraceStart(6)), 100 * 449 * 900 * 25175.0 / 28322,
-              1.0);
+  EXPECT_NEAR(static_cast<double>(pc::ClockRetraceStart(106) - pc::ClockRetraceStart(6)),
+              100 * 449 * 900 * 25175.0 / 28322, 1.0);
   // The frames before the switch keep their times.
   EXPECT_EQ(pc::ClockRetraceStart(5), 4 * pc::kDotsPerFrame + pc::kFirstRetraceDot);
   EXPECT_EQ(pc::ClockFrameAtDot(pc::ClockRetraceStart(6) - 1), 5);

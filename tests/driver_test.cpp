@@ -219,7 +219,8 @@ TEST(DriverTest, SnapshotsOfTheTextScreensMatchTheirGoldenFiles) {
     }
   }
   // The rows are the text the program wrote, as standard output has it.
-  EXPECT_EQ(ReadFile(folder.Path("intro-5.txt")), run.out.substr(0, run.out.find("...") + 3) + std::string(25 - 15, '\n'));
+  EXPECT_EQ(ReadFile(folder.Path("intro-5.txt")),
+            run.out.substr(0, run.out.find("...") + 3) + std::string(25 - 15, '\n'));
 }
 
 TEST(DriverTest, ASnapshotOfAFrameNeverShownIsReported) {

@@ -69,9 +69,7 @@ TEST(ScalerTest, BlendIsTheByteWiseFormula) {
 
 TEST(ScalerTest, ScaledPictureFollowsTheTaps) {
   // The graphics and the text screen, each to two sizes.
-  const struct {
-    int source_width, source_height;
-  } sources[] = {{320, 200}, {720, 400}};
+  const struct { int source_width, source_height; } sources[] = {{320, 200}, {720, 400}};
   uint32_t lookup[256];
   for (int i = 0; i < 256; ++i) lookup[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010203);
   for (const auto& source : sources) {
@@ -94,8 +92,8 @@ TEST(ScalerTest, ScaledPictureFollowsTheTaps) {
           const auto& r = rows[y];
           const uint32_t top = BlendColours(at(r.first, c.first), at(r.first, c.second), c.weight);
           const uint32_t bottom = BlendColours(at(r.second, c.first), at(r.second, c.second), c.weight);
-          ASSERT_EQ(out[y * pitch + x], BlendColours(top, bottom, r.weight)) << sw << " to " << width << ": " << x
-                                                                               << "," << y;
+          ASSERT_EQ(out[y * pitch + x], BlendColours(top, bottom, r.weight))
+              << sw << " to " << width << ": " << x << "," << y;
         }
         // The pitch's spare pixels are left alone.
         ASSERT_EQ(out[y * pitch + width], 0xDEADBEEF);
@@ -111,8 +109,8 @@ TEST(ScalerTest, ScaledPictureFollowsTheTaps) {
         const bool shows = rows[y].second >= 96 && rows[y].first <= 111;
         EXPECT_EQ(shows, y >= top && y < top + count) << y;
         for (int x = 0; x < width; ++x) {
-          ASSERT_EQ(band[y * pitch + x], shows ? out[y * pitch + x] : 0u) << sw << " to " << width << ": " << x << ","
-                                                                         << y;
+          ASSERT_EQ(band[y * pitch + x], shows ? out[y * pitch + x] : 0u)
+              << sw << " to " << width << ": " << x << "," << y;
         }
       }
     }

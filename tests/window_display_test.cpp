@@ -331,8 +331,7 @@ TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnToTheClosingText) {
 TEST_F(WindowDisplayTest, FromTheFirstKeyToTheLastWithStandardInputAtDevNull) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(true));
   RgbPicture shot;
-  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, 5000))
-      << RowsWithInk(shot);
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, 5000)) << RowsWithInk(shot);
   EXPECT_EQ(shot.width * 3, shot.height * 4);
   Key("Return");
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());

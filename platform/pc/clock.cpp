@@ -116,7 +116,6 @@ int64_t NextEdgeAfter(int64_t dot) {
   return DotAtCrtcDot(s, InputStatusNextEdge(CrtcDotAt(s, dot), s.timing));
 }
 
-
 // Moves the emulated clock forward to `dot`, ending the frames passed. A
 // hook that saw the Pause key stops the clock at the retrace it ran at.
 void AdvanceTo(int64_t dot) {
@@ -201,7 +200,8 @@ void ClockSetTiming(const CrtcTiming& timing) {
   const int64_t old_frame_dots = current.timing.DotsPerFrame();
   const int64_t frame_start = old_crtc - old_crtc % old_frame_dots;
   const int64_t line = old_crtc % old_frame_dots / current.timing.dots_per_line;
-  const int64_t into_line = old_crtc % current.timing.dots_per_line * timing.dots_per_line / current.timing.dots_per_line;
+  const int64_t into_line =
+      old_crtc % current.timing.dots_per_line * timing.dots_per_line / current.timing.dots_per_line;
   const int64_t crtc = frame_start / old_frame_dots * timing.DotsPerFrame() + line * timing.dots_per_line + into_line;
   const TimingSegment segment = {now, crtc, FrameAtCrtcDot(timing, crtc) + 1, timing};
   if (current.anchor_dot == now && g_clock.segments.size() > 1) {

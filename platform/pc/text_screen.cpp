@@ -66,17 +66,12 @@ void TextClear(TextScreen& screen) {
 
 void TextTeletype(TextScreen& screen, uint8_t character) {
   switch (character) {
-    case '\r':
-      screen.cursor_column = 0;
-      break;
-    case '\n':
-      NextRow(screen);
-      break;
+    case '\r': screen.cursor_column = 0; break;
+    case '\n': NextRow(screen); break;
     case '\b':
       if (screen.cursor_column > 0) --screen.cursor_column;
       break;
-    case '\a':
-      return;  // the BIOS beeps; nothing changes on the screen
+    case '\a': return;  // the BIOS beeps; nothing changes on the screen
     default:
       screen.memory[(screen.cursor_row * kTextColumns + screen.cursor_column) * 2] = character;
       if (++screen.cursor_column == kTextColumns) {

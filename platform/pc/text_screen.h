@@ -16,10 +16,10 @@ constexpr int kTextRows = 25;
 constexpr int kTextPageBytes = kTextColumns * kTextRows * 2;
 constexpr int kCellWidth = 9;  // 8 dots of glyph and a ninth
 constexpr int kCellHeight = 16;
-constexpr int kTextPictureWidth = kTextColumns * kCellWidth;    // 720
-constexpr int kTextPictureHeight = kTextRows * kCellHeight;     // 400
-constexpr uint8_t kBlankAttribute = 0x07;  // light grey on black
-constexpr int kCursorFirstLine = 13;       // the underline, scan lines 13 and 14
+constexpr int kTextPictureWidth = kTextColumns * kCellWidth;  // 720
+constexpr int kTextPictureHeight = kTextRows * kCellHeight;   // 400
+constexpr uint8_t kBlankAttribute = 0x07;                     // light grey on black
+constexpr int kCursorFirstLine = 13;                          // the underline, scan lines 13 and 14
 constexpr int kCursorLastLine = 14;
 constexpr int kCursorBlinkFrames = 8;  // on for 8 frames, then off for 8
 

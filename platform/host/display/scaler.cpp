@@ -4,7 +4,6 @@
 #include <math.h>
 #include <string.h>
 
-
 namespace host {
 
 std::vector<PictureScaler::Tap> PictureScaler::Taps(int source_size, int target_size) {

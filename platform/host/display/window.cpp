@@ -47,7 +47,7 @@ struct WindowState {
   bool video = false;  // SDL's video subsystem is up
   SDL_Window* window = nullptr;
   PictureScaler scaler;
-  Rect fit = {0, 0, 0, 0};  // where the picture goes in the window
+  Rect fit = {0, 0, 0, 0};    // where the picture goes in the window
   uint32_t format = 0;        // of the window surface the lookup is made for
   uint32_t lookup[256];
   uint32_t lookup_generation = 0;
@@ -129,7 +129,8 @@ void UpdateLookup(const SDL_PixelFormat* format) {
 bool ChangedRows(const pc::MonitorPicture& before, const pc::MonitorPicture& after, int& first, int& last) {
   const size_t width = static_cast<size_t>(after.width);
   first = 0;
-  while (first < after.height && memcmp(&before.pixels[first * width], &after.pixels[first * width], width) == 0) ++first;
+  while (first < after.height && memcmp(&before.pixels[first * width], &after.pixels[first * width], width) == 0)
+    ++first;
   if (first == after.height) return false;
   last = after.height - 1;
   while (memcmp(&before.pixels[last * width], &after.pixels[last * width], width) == 0) --last;
@@ -153,8 +154,8 @@ void Draw(int64_t frame) {
   const bool same_colours = w.lookup_valid && w.format == surface->format->format &&
                             w.lookup_generation == pc::g_adapter.dac_generation &&
                             w.lookup_mask == pc::g_adapter.pel_mask;
-  const bool same_fit = !w.dirty && fit.x == w.fit.x && fit.y == w.fit.y && fit.width == w.fit.width &&
-                        fit.height == w.fit.height;
+  const bool same_fit =
+      !w.dirty && fit.x == w.fit.x && fit.y == w.fit.y && fit.width == w.fit.width && fit.height == w.fit.height;
   int first = 0, last = 0;
   if (same_fit && same_colours && stamp.mode == 0x03 && stamp.mode == w.shown.mode &&
       stamp.memory_generation == w.shown.memory_generation && !pc::TextHasBlinkingCells(pc::g_adapter.text)) {

@@ -28,7 +28,7 @@ struct KeyInput {
   std::string unread;  // read by someone else, to be read first
   void (*idle_hook)() = nullptr;
   int idle_period_ms = -1;
-  int wake_fd = -1;  // the display's events: readable, the idle hook runs
+  int wake_fd = -1;           // the display's events: readable, the idle hook runs
   bool display_keys = false;  // a display pushes keys of its own
 };
 
