@@ -56,6 +56,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A demonstration of what the palette of a P
 run on an emulated PC: a fan of lines whose colours travel by palette
 rotation, and a picture that fades in from black and out again. It runs in
 a window, in a terminal or with no display at all.")
-# The dependencies come from the shared libraries the program links.
+# The dependencies come from the shared libraries the program links. FFmpeg's
+# are loaded only when a video is recorded: recommended, not required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(FFMPEG_FOUND)
+  string(REGEX MATCH "^[0-9]+" PALETTE_DEMO_AVFORMAT_MAJOR "${FFMPEG_libavformat_VERSION}")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libavformat${PALETTE_DEMO_AVFORMAT_MAJOR}")
+endif()
 include(CPack)

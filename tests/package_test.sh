@@ -2,8 +2,9 @@
 # What `make install` and `make deb` give a desktop: the installed files, a
 # desktop entry that validates and starts the window, a manual page that
 # renders without warnings and names every option, the icon, and a Debian
-# package whose dependencies cover every shared library the program links and
-# in which lintian finds no error.
+# package whose dependencies cover every shared library the program links (and
+# recommend the ones it loads to record videos), in which lintian finds no
+# error.
 #   package_test.sh SOURCE_DIR BUILD_DIR
 # Exits 77 (skipped) where a tool it needs cannot be had.
 set -u
@@ -79,6 +80,11 @@ else
       *) fail "Depends lacks $package (for $library): $depends" ;;
     esac
   done
+  # FFmpeg's libraries, loaded only to record a video, are recommended.
+  if grep -q '^FFMPEG_FOUND:INTERNAL=1' "$build/CMakeCache.txt"; then
+    dpkg-deb -f "$deb" Recommends | grep -q '^libavformat[0-9]' ||
+      fail "Recommends lacks libavformat: $(dpkg-deb -f "$deb" Recommends)"
+  fi
   lintian --no-tag-display-limit "$deb" >"$work/lintian" 2>&1
   grep '^E:' "$work/lintian" && fail "lintian reports errors"
   grep '^W:' "$work/lintian"
