@@ -236,9 +236,10 @@ TEST_F(AdapterTest, TextModeSetBlanksTheTextWindowAndHomesTheCursor) {
   EXPECT_EQ(pc::TextAttribute(pc::g_adapter.text, 2, 0), 0x4F);
   EXPECT_EQ(pc::g_adapter.text.cursor_row, 2);
 
-  VideoBiosCall(0x0083);  // bit 7: the memory is kept, the cursor too
+  VideoBiosCall(0x0083);  // bit 7: the memory is kept; the cursor goes home
   EXPECT_EQ(TextRow(1), "second!");
-  EXPECT_EQ(pc::g_adapter.text.cursor_row, 2);
+  EXPECT_EQ(pc::g_adapter.text.cursor_row, 0);
+  EXPECT_EQ(pc::g_adapter.text.cursor_column, 0);
 
   // Graphics mode leaves the text window alone, and the teletype draws nothing in it.
   SetGraphicsMode();

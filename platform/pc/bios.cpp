@@ -42,7 +42,13 @@ void BiosSetMode(uint8_t al, bool notify) {
     LoadDac(kMode13hPalette, kMode13hPaletteEntries);
     ClockSetTiming(kMode13hTiming);
   } else {
-    if (!keep_memory) TextClear(g_adapter.text);
+    // The cursor goes home on every mode set; bit 7 keeps only the memory.
+    if (keep_memory) {
+      g_adapter.text.cursor_row = g_adapter.text.cursor_column = 0;
+      ++g_adapter.text.generation;
+    } else {
+      TextClear(g_adapter.text);
+    }
     LoadDac(kMode03hPalette, kMode03hPaletteEntries);
     ClockSetTiming(kMode03hTiming);
   }

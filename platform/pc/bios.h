@@ -21,7 +21,7 @@ void BiosClearScreen();
 
 // Function 00h: sets `al`'s mode, 13h or 03h, with its DAC colours and CRTC
 // timing; unless bit 7 keeps the memory, mode 13h clears the frame buffer
-// and mode 03h blanks the text window and homes the cursor. With `notify`
+// and mode 03h blanks the text window. Mode 03h homes the cursor either way. With `notify`
 // false (power-on) the mode-set hooks are not told.
 void BiosSetMode(uint8_t al, bool notify);
 
