@@ -181,7 +181,7 @@ std::string UsageText() {
          "\n"
          "Exit status: the code of the last key pressed; 64 for a bad option or\n"
          "script, 66 when the keys ran out, 74 when a file could not be written,\n"
-         "130 for the break key (Ctrl+C while the colours cycle).\n";
+         "130 for the break key (Ctrl+C while the colours cycle) or the window closed.\n";
 }
 
 }  // namespace host
