@@ -8,8 +8,9 @@ ENSURE := sh scripts/ensure-packages.sh
 BUILD_PACKAGES := cmake g++ make pkg-config python3 libpng-dev libgtest-dev console-setup-linux
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev libavformat-dev libavcodec-dev libavutil-dev
 TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium xterm \
-  desktop-file-utils lintian man-db dpkg-dev file binutils
-# Drives chromium in the video playback test; it downloads no browser.
+  desktop-file-utils lintian man-db dpkg-dev file binutils emscripten
+# Drives chromium in the video playback and web page tests; it downloads no
+# browser.
 NODE_MODULES := playwright-core@1.66.1
 # `make deb` reads the shared libraries' packages with dpkg-shlibdeps.
 DEB_PACKAGES := dpkg-dev file binutils
@@ -17,11 +18,15 @@ DEB_PACKAGES := dpkg-dev file binutils
 PREFIX ?= /usr/local
 FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_SECONDS ?= 60
+# The web page: Debian's emscripten, its JavaScript optimizer on Debian's
+# node modules, its system libraries built once into a cache of the build.
+WEB_PACKAGES := emscripten
+WEB_ENV := NODE_PATH=/usr/share/nodejs EM_CACHE=$(abspath $(BUILD))/em-cache EM_FROZEN_CACHE= EMCC_CORES=$(JOBS)
 # The DOS build needs only the host's compiler and binutils.
 DOS_PACKAGES := cmake g++ binutils make
 DOS_BUILD := $(BUILD)/dos
 
-.PHONY: all build run test bench deps test-deps sanitize fuzz dos test-dos install deb clean
+.PHONY: all build run test bench deps test-deps sanitize fuzz dos test-dos install deb web web-for-test clean
 
 all: build
 
@@ -50,7 +55,8 @@ run: build
 # the sanitizers. The display tests (tmux, Xvfb) and DOSBox are left to the
 # plain pass: an instrumented painter cannot keep a real-time picture in
 # their time limits (its parts, the painter and the scaler, are unit tests).
-test: test-deps build sanitize
+# The web page is built for its browser test where emscripten is installed.
+test: test-deps build sanitize web-for-test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -L '^(unit|program)$$'
@@ -68,6 +74,21 @@ fuzz: deps
 	  -DPALETTE_DEMO_TESTS=OFF -DPALETTE_DEMO_BENCH=OFF
 	@cmake --build $(BUILD)-fuzz -j $(JOBS)
 	sh fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# build/web/: the page (index.html, page.js, palette-demo.js, .wasm), from
+# the same sources; open it through any static file server.
+web:
+	@$(ENSURE) $(WEB_PACKAGES)
+	@$(WEB_ENV) emcmake cmake -S . -B $(BUILD)/web-build -DPALETTE_DEMO_PLATFORM=web -DCMAKE_BUILD_TYPE=Release \
+	  -DPALETTE_DEMO_WEB_OUTPUT=$(abspath $(BUILD))/web >/dev/null
+	@$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(JOBS)
+	@sh scripts/web-size.sh $(BUILD)/web
+
+# The page for its browser test, where emscripten could be installed; the
+# test skips, saying why, where it is not.
+web-for-test:
+	@if command -v em++ >/dev/null 2>&1; then $(MAKE) web; \
+	  else echo "palette-demo: no emscripten: the web page is not built and its test skips" >&2; fi
 
 # PALDEMO.COM: the same system sources for real-mode DOS.
 dos:

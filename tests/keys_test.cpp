@@ -102,7 +102,6 @@ TEST(WindowKeysTest, KeysGiveTheTerminalsCodes) {
       {SDLK_F5, 0, WindowKeyAction::kKey, {0, 63}, "\033[15~"},
       {SDLK_F10, 0, WindowKeyAction::kKey, {0, 68}, "\033[21~"},
       {SDLK_F11, 0, WindowKeyAction::kKey, {0, 133}, "\033[23~"},
-      {SDLK_F12, 0, WindowKeyAction::kKey, {0, 134}, "\033[24~"},
       {SDLK_UP, 0, WindowKeyAction::kKey, {0, 72}, "\033[A"},
       {SDLK_DOWN, 0, WindowKeyAction::kKey, {0, 80}, "\033[B"},
       {SDLK_RIGHT, 0, WindowKeyAction::kKey, {0, 77}, "\033[C"},
@@ -118,6 +117,7 @@ TEST(WindowKeysTest, KeysGiveTheTerminalsCodes) {
       {SDLK_RETURN, KMOD_LALT, WindowKeyAction::kToggleFullScreen, {}, nullptr},
       {SDLK_KP_ENTER, KMOD_RALT, WindowKeyAction::kToggleFullScreen, {}, nullptr},
       {SDLK_F5, KMOD_LCTRL, WindowKeyAction::kSaveFrame, {}, nullptr},
+      {SDLK_F12, 0, WindowKeyAction::kTogglePaletteView, {}, nullptr},
       // Keys with text come as text events, and keys DOS has no code for
       // give nothing.
       {SDLK_a, 0, WindowKeyAction::kNone, {}, nullptr},

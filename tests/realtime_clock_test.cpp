@@ -64,6 +64,7 @@ class RealTimeClockTest : public ::testing::Test {
   void TearDown() override {
     pc::ClockSetHostTime(nullptr, nullptr);
     EXPECT_FALSE(g_spun) << "the clock looked at the host's time over and over instead of sleeping";
+    pc::ClockSetCatchUpLimit(0);
   }
 };
 
@@ -113,6 +114,69 @@ TEST_F(RealTimeClockTest, OnTimeWakeUpsReturnAtEachScheduledRetraceOrJustBefore)
     EXPECT_GE(early_ns, 0) << "late";
     EXPECT_LE(early_ns, 1500000) << "too early";
   }
+}
+
+// A host that wakes only at its monitor's refresh, 60 Hz, as a browser
+// does: with a catch-up limit above that period every frame still ends, one
+// WaitRetrace each, and the 70 Hz schedule holds.
+int64_t g_refresh_ns = 0;
+void SleepToNextRefresh(int64_t ns) {
+  const int64_t period_ns = 1000000000 / 60;
+  g_fake_ns = ((ns - g_refresh_ns + period_ns - 1) / period_ns) * period_ns + g_refresh_ns;
+  g_calls_since_time_moved = 0;
+}
+
+TEST_F(RealTimeClockTest, WakesAtASlowerMonitorsRefreshCatchUpEveryFrame) {
+  for (const bool limit : {false, true}) {
+    g_fake_ns = g_refresh_ns = 1000000000;
+    pc::ClockSetHostTime(FakeNow, SleepToNextRefresh);
+    pc::ClockSetCatchUpLimit(limit ? 250000000 : 0);
+    pc::ClockStart(pc::Pace::kRealTime);
+    const int64_t start_ns = g_fake_ns;
+    int64_t frame = 0;
+    bool every_frame = true;
+    for (int i = 1; i <= 700; ++i) {
+      WaitRetrace();
+      every_frame = every_frame && pc::ClockFrame() == ++frame;
+      frame = pc::ClockFrame();
+    }
+    const double seconds = static_cast<double>(g_fake_ns - start_ns) / 1e9;
+    if (limit) {
+      EXPECT_TRUE(every_frame) << "a frame was lost";
+      EXPECT_NEAR(seconds, 700 / pc::kRefreshHz, 1.0 / 60 + 0.001);
+    } else {
+      // Allowing only one frame, the wakes that come over a frame late lose
+      // frames: the reason for the limit.
+      EXPECT_FALSE(every_frame);
+    }
+  }
+}
+
+TEST_F(RealTimeClockTest, ASpeedChangeGoesOnFromWhereTheClockStands) {
+  for (int i = 0; i < 10; ++i) WaitRetrace();
+  const int64_t dot = pc::ClockNow();
+  const int64_t changed_ns = g_fake_ns;
+  pc::ClockChangeSpeed(pc::Pace::kRealTime, 0.5);
+  EXPECT_EQ(pc::ClockFrame(), 10) << "no frame ends at the change";
+  // From there, frames take twice as long.
+  const int64_t retrace_ns = pc::ClockHostNanosAtDot(pc::ClockRetraceStart(11));
+  EXPECT_NEAR(static_cast<double>(retrace_ns - changed_ns),
+              static_cast<double>(pc::ClockRetraceStart(11) - dot) * 2 / (pc::kDotClockHz / 1e9), 20000.0);
+  WaitRetrace();
+  const int64_t at_11 = g_fake_ns;
+  WaitRetrace();
+  EXPECT_NEAR(static_cast<double>(g_fake_ns - at_11), 2 * kFrameNs, 20000.0);
+  // To maximum speed and back: no time passes for a wait at maximum speed.
+  pc::ClockChangeSpeed(pc::Pace::kMax, 1.0);
+  const int64_t before_ns = g_fake_ns;
+  for (int i = 0; i < 100; ++i) WaitRetrace();
+  EXPECT_EQ(pc::ClockFrame(), 112);
+  EXPECT_LT(g_fake_ns - before_ns, 10000000);
+  pc::ClockChangeSpeed(pc::Pace::kRealTime, 1.0);
+  const int64_t back_ns = g_fake_ns;
+  WaitRetrace();
+  EXPECT_EQ(pc::ClockFrame(), 113);
+  EXPECT_LE(static_cast<double>(g_fake_ns - back_ns), kFrameNs + 20000);
 }
 
 }  // namespace

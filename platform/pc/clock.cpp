@@ -41,6 +41,7 @@ struct ClockSettings {
   void (*host_sleep_until)(int64_t ns) = RealSleepUntil;
   void (*interrupt_check)() = nullptr;
   CrtcTiming timing = kMode13hTiming;  // the CRTC's, as the last mode set left it
+  int64_t catch_up_ns = 0;
 };
 
 // From `anchor_dot` on the CRTC counts its own dots with `timing`: `crtc_dot`
@@ -153,8 +154,9 @@ int64_t FrameNanos() { return static_cast<int64_t>(static_cast<double>(kDotsPerF
 
 // The clock reached `dot` at host time `host_ns` and runs on from there.
 void SyncAt(int64_t dot, int64_t host_ns) {
-  if (host_ns - ClockHostNanosAtDot(dot) > FrameNanos()) {
-    // Over a frame behind: the host stalled, or a display could not keep up.
+  const int64_t limit_ns = g_settings.catch_up_ns > 0 ? g_settings.catch_up_ns : FrameNanos();
+  if (host_ns - ClockHostNanosAtDot(dot) > limit_ns) {
+    // Too far behind: the host stalled, or a display could not keep up.
     // The frames in between are lost, as a busy PC loses them, and the
     // clock keeps its schedule rather than slowing the demonstration down.
     const int64_t scheduled =
@@ -180,6 +182,8 @@ void ClockSetHostTime(int64_t (*now)(), void (*sleep_until)(int64_t ns)) {
 void ClockHostSleepUntil(int64_t ns) { g_settings.host_sleep_until(ns); }
 
 void ClockSetInterruptCheck(void (*check)()) { g_settings.interrupt_check = check; }
+
+void ClockSetCatchUpLimit(int64_t ns) { g_settings.catch_up_ns = ns; }
 
 void ClockStart(Pace pace, double factor) {
   g_clock = ClockRun();
@@ -212,6 +216,17 @@ void ClockSetTiming(const CrtcTiming& timing) {
 }
 
 bool ClockIsMax() { return g_clock.pace == Pace::kMax; }
+
+void ClockChangeSpeed(Pace pace, double factor) {
+  const int64_t now_ns = ClockHostNanosNow();
+  g_clock.pace = pace;
+  g_clock.dots_per_ns = kDotClockHz / 1e9 * factor;
+  g_clock.sync_dot = g_clock.now;
+  g_clock.sync_ns = now_ns;
+  g_clock.start_ns = now_ns - static_cast<int64_t>(static_cast<double>(g_clock.now) / g_clock.dots_per_ns);
+  // A paused clock's pause is counted from now on, under the new schedule.
+  if (g_clock.paused_at_ns >= 0) g_clock.paused_at_ns = now_ns;
+}
 
 int64_t ClockNow() {
   if (g_clock.pace == Pace::kRealTime) AdvanceTo(HostDotNow());
@@ -264,7 +279,11 @@ void ClockWaitUntil(int64_t dot) {
     // Sleep frame by frame, so that every frame on the way ends on time.
     const int64_t step = ClockRetraceStart(g_clock.frame + 1) < dot ? ClockRetraceStart(g_clock.frame + 1) : dot;
     const int64_t wake_ns = ClockHostNanosAtDot(step);
-    if (ClockHostNanosNow() < wake_ns) g_settings.host_sleep_until(wake_ns);
+    if (ClockHostNanosNow() < wake_ns) {
+      g_settings.host_sleep_until(wake_ns);
+      // Woken early (the speed changed meanwhile): sleep again.
+      if (ClockHostNanosNow() < ClockHostNanosAtDot(step)) continue;
+    }
     SyncAt(step, ClockHostNanosNow());
   }
 }

@@ -26,6 +26,9 @@ void ClockStart(Pace pace, double factor = 1.0);
 // its dots, the current one going on from the same line.
 void ClockSetTiming(const CrtcTiming& timing);
 bool ClockIsMax();
+// Changes the pace and the factor during a run. The schedule goes on from the
+// dot the clock stands at; no frame ends here, so a hook may call it.
+void ClockChangeSpeed(Pace pace, double factor);
 
 // The current dot. In real time this first brings the clock up to the host's
 // time, ending the frames that have gone by.
@@ -62,6 +65,11 @@ void ClockHostSleepUntil(int64_t ns);
 // Replaces the host's steady clock and its sleep (the web page's, a test's);
 // null for the real ones.
 void ClockSetHostTime(int64_t (*now)(), void (*sleep_until)(int64_t ns));
+// How late a wake from a sleep may be and still have the frames it owes run
+// one by one; a later one loses them and the clock keeps its schedule. 0
+// (the default) allows one frame. A host woken only at its monitor's
+// refresh (the web page) allows more.
+void ClockSetCatchUpLimit(int64_t ns);
 // Called where a wait may have to end the run: at each poll of Input Status 1
 // and when a sleep is interrupted (the host's signals).
 void ClockSetInterruptCheck(void (*check)());

@@ -1,20 +1,21 @@
-// Pictures of the adapter as 8-bit indexed PNG files.
+// Pictures of the adapter as 8-bit indexed PNG files. The encoder is our own
+// (zlib stream, deflate, CRC and Adler checksums included) and does no I/O, so
+// the native program and the web page make the same bytes from the same frame.
 #pragma once
 
 #include <stdint.h>
 
-#include <string>
+#include <vector>
 
 namespace host {
 
-// Writes the `width` x `height` picture at `pixels` with the DAC `dac` as
-// its palette. The file appears complete or not at all; false with `error`
-// set on failure.
-bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t (*dac)[3],
-                     std::string& error);
+// The PNG of a `width` x `height` picture of colour indices, rows top to
+// bottom, whose 256-entry palette is the DAC `dac` as the screen shows it.
+// The same input always gives the same bytes, on every machine.
+std::vector<uint8_t> EncodeIndexedPng(const uint8_t* pixels, int width, int height, const uint8_t (*dac)[3]);
 
-// Writes the monitor's picture of frame `frame` (320x200 or 720x400) with the
-// current DAC.
-bool WriteAdapterPng(const std::string& path, int64_t frame, std::string& error);
+// The PNG of the monitor's picture of frame `frame` (320x200 or 720x400, the
+// cursor as that frame shows it) with the current DAC.
+std::vector<uint8_t> EncodeMonitorPng(int64_t frame);
 
 }  // namespace host

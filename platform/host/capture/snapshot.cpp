@@ -32,8 +32,27 @@ bool IsText(const std::string& path) {
   return tail == ".txt";
 }
 
-// The rows, each ended by LF, written to a temporary file and renamed into
-// place, as the pictures are.
+// Writes `bytes` through a temporary file renamed into place, so that the
+// file appears complete or not at all.
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
+  const std::string temporary = path + ".part";
+  FILE* file = fopen(temporary.c_str(), "wb");
+  if (!file) {
+    error = "cannot write " + pc::Printable(path) + ": " + strerror(errno);
+    return false;
+  }
+  const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && fflush(file) == 0;
+  const int saved_errno = errno;
+  const bool closed = fclose(file) == 0;
+  if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot write " + pc::Printable(path) + ": " + strerror(written ? errno : saved_errno);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The text screen's rows, each ended by LF.
 bool WriteText(const std::string& path, std::string& error) {
   std::string text;
   for (int row = 0; row < pc::kTextRows; ++row) {
@@ -41,16 +60,7 @@ bool WriteText(const std::string& path, std::string& error) {
     text.append(line, pc::TextRowUtf8(pc::g_adapter.text, row, line));
     text += '\n';
   }
-  const std::string temporary = path + ".part";
-  FILE* file = fopen(temporary.c_str(), "wb");
-  bool written = file && fwrite(text.data(), 1, text.size(), file) == text.size();
-  written = file && fclose(file) == 0 && written;
-  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + pc::Printable(path) + ": " + strerror(errno);
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return WriteWhole(path, text, error);
 }
 
 void FrameEnded(int64_t frame) {
@@ -95,6 +105,11 @@ void SnapshotsFinish() {
     }
   }
   g_requests.clear();
+}
+
+bool WriteAdapterPng(const std::string& path, int64_t frame, std::string& error) {
+  const std::vector<uint8_t> png = EncodeMonitorPng(frame);
+  return WriteWhole(path, std::string(png.begin(), png.end()), error);
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // --snapshot: frames written as the clock leaves them, as indexed PNG files
-// of the monitor's picture or as the text screen's rows (FILE.txt).
+// of the monitor's picture or as the text screen's rows (FILE.txt); and the
+// one way a picture of the monitor reaches a file.
 #pragma once
 
 #include <stdint.h>
@@ -21,5 +22,10 @@ bool SnapshotsCheck(const std::vector<SnapshotRequest>& requests, std::string& e
 void SnapshotsStart(std::vector<SnapshotRequest> requests);
 // Warns about frames the run never reached.
 void SnapshotsFinish();
+
+// Writes the monitor's picture of frame `frame` with the current DAC as an
+// indexed PNG, through a temporary file renamed into place, so that the file
+// appears complete or not at all; false with `error` set on failure.
+bool WriteAdapterPng(const std::string& path, int64_t frame, std::string& error);
 
 }  // namespace host

@@ -7,8 +7,8 @@
 // changed (a blink of the cursor is two lines of one cell).
 //
 // Keys typed into the window drive the program. Alt+Enter toggles full
-// screen and Ctrl+F5 saves the frame as palette-demo-NNN.png; neither
-// reaches the program. Closing the window ends the program as the break key
+// screen, Ctrl+F5 saves the frame as palette-demo-NNN.png and F12 shows the
+// palette view beside the picture; none of them reaches the program. Closing the window ends the program as the break key
 // does, at any stage.
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -21,7 +21,7 @@
 
 #include <string>
 
-#include "platform/host/capture/png.h"
+#include "platform/host/capture/snapshot.h"
 #include "platform/host/display/display.h"
 #include "platform/host/display/fit.h"
 #include "platform/host/display/scaler.h"
@@ -32,6 +32,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/monitor.h"
+#include "platform/pc/palette_view.h"
 #include "platform/pc/text_screen.h"
 
 namespace host {
@@ -59,6 +60,8 @@ struct WindowState {
   int64_t frame = 0;  // the last frame that ended
   bool dirty = true;  // the whole window needs drawing whatever the adapter did
   bool idle = false;  // in Idle, which has seen the events already
+  bool palette_view = false;  // F12: the DAC's grid beside the picture
+  uint32_t view_dac_generation = 0;
 };
 
 WindowState g_window;
@@ -137,6 +140,23 @@ bool ChangedRows(const pc::MonitorPicture& before, const pc::MonitorPicture& aft
   return true;
 }
 
+// The palette view in the right `view_width` columns of `surface`.
+void DrawPaletteBeside(SDL_Surface* surface, int view_width) {
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* c = pc::g_adapter.dac[i];
+    colours[i] =
+        SDL_MapRGB(surface->format, pc::ExpandIntensity(c[0]), pc::ExpandIntensity(c[1]), pc::ExpandIntensity(c[2]));
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int pitch_pixels = surface->pitch / 4;
+  uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + (surface->w - view_width);
+  pc::DrawPaletteView(colours, -1, SDL_MapRGB(surface->format, 0, 0, 0), 0, origin, view_width, surface->h,
+                      pitch_pixels);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  g_window.view_dac_generation = pc::g_adapter.dac_generation;
+}
+
 // Draws frame `frame` straight into the window's surface: one pass over the
 // pixels the window shows, and no texture upload or second copy. Where only
 // the picture's pixels changed, only the rows that show them.
@@ -150,7 +170,10 @@ void Draw(int64_t frame) {
     HostExit(kExitUsage, message.c_str());
   }
   const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
-  const Rect fit = FitFourThree(surface->w, surface->h);
+  // With the palette view, its square takes the right of the window, at most
+  // a third of its width.
+  const int view_width = w.palette_view ? (surface->h < surface->w / 3 ? surface->h : surface->w / 3) : 0;
+  const Rect fit = FitFourThree(surface->w - view_width, surface->h);
   const bool same_colours = w.lookup_valid && w.format == surface->format->format &&
                             w.lookup_generation == pc::g_adapter.dac_generation &&
                             w.lookup_mask == pc::g_adapter.pel_mask;
@@ -200,10 +223,13 @@ void Draw(int64_t frame) {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     band = {fit.x, fit.y + top, fit.width, rows};
   }
+  const bool view_changed = view_width > 0 && (w.dirty || w.view_dac_generation != pc::g_adapter.dac_generation);
+  if (view_changed) DrawPaletteBeside(surface, view_width);
   if (w.dirty) {
     SDL_UpdateWindowSurface(w.window);
   } else {
-    SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
+    const SDL_Rect rects[2] = {band, {surface->w - view_width, 0, view_width, surface->h}};
+    SDL_UpdateWindowSurfaceRects(w.window, rects, view_changed ? 2 : 1);
   }
   w.shown = stamp;
   w.dirty = false;
@@ -254,6 +280,12 @@ void HandleKey(const SDL_KeyboardEvent& event) {
       break;
     case WindowKeyAction::kSaveFrame:
       if (!event.repeat) SaveFrame();
+      break;
+    case WindowKeyAction::kTogglePaletteView:
+      if (!event.repeat) {
+        g_window.palette_view = !g_window.palette_view;
+        g_window.dirty = true;
+      }
       break;
     case WindowKeyAction::kNone:
       break;

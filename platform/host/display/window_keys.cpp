@@ -10,6 +10,7 @@ WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& ke
   const bool shift = (modifiers & KMOD_SHIFT) != 0;
   if (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) return WindowKeyAction::kToggleFullScreen;
   if (ctrl && sym == SDLK_F5) return WindowKeyAction::kSaveFrame;
+  if (sym == SDLK_F12) return WindowKeyAction::kTogglePaletteView;
 
   if (ctrl && sym >= SDLK_a && sym <= SDLK_z) {
     key = pc::CharKey(static_cast<uint8_t>(sym - SDLK_a + 1));  // Ctrl+C is 3
@@ -26,7 +27,6 @@ WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& ke
     case SDLK_BACKSPACE: code = 8; break;
     case SDLK_TAB: if (shift) scan = pc::kScanShiftTab; else code = 9; break;
     case SDLK_F11: scan = pc::kScanF11; break;
-    case SDLK_F12: scan = pc::kScanF12; break;
     case SDLK_UP: scan = pc::kScanUp; break;
     case SDLK_DOWN: scan = pc::kScanDown; break;
     case SDLK_LEFT: scan = pc::kScanLeft; break;

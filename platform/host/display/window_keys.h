@@ -14,6 +14,7 @@ enum class WindowKeyAction {
   kKey,               // `key` goes to the keyboard buffer
   kToggleFullScreen,  // Alt+Enter
   kSaveFrame,         // Ctrl+F5
+  kTogglePaletteView, // F12
 };
 
 WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& key);

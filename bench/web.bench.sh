@@ -1,0 +1,12 @@
+#!/bin/sh
+# The web page's CPU while the colours cycle and its load to first picture
+# (bench/web.bench.mjs); skipped where the page or playwright-core is not
+# built (make web, make test).
+build=${1:-build}
+if [ ! -f "$build/web/index.html" ] || [ ! -d "$build/node/node_modules/playwright-core" ] ||
+   [ ! -x /usr/bin/chromium ]; then
+  echo "web: skipped (needs make web, chromium and playwright-core in $build/node (make test-deps))"
+  exit 0
+fi
+sh scripts/web-size.sh "$build/web"
+node bench/web.bench.mjs "$build/web" "$build/node/node_modules" 5

@@ -1,0 +1,66 @@
+// Start-up of the web page's program: the same demonstration on the same
+// emulated PC, compiled to WebAssembly. The page gives the command line's
+// options from its query string, read by the command line's own parser;
+// the machine's waits go back to the browser (page.h), its pictures, text
+// and end go to the page.
+#include <emscripten.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/cli/options.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/machine.h"
+#include "platform/platform.h"
+#include "platform/web/page.h"
+
+namespace {
+
+constexpr int kExitUsage = 64;
+
+// What the page cannot do, refused as the command line refuses a bad option.
+bool RefusedHere(const host::Options& options, std::string& error) {
+  if (options.display != "auto") {
+    error = "display: the page has one display, its canvas";
+    return false;
+  }
+  if (!options.record.empty()) {
+    error = "record: the page cannot record; the command line's --record can";
+    return false;
+  }
+  if (options.terminal_colours != "auto") {
+    error = "terminal-colours: the page has no terminal";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::Options options;
+  std::string error;
+  if (!host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error) ||
+      !RefusedHere(options, error)) {
+    web::PageRefuse(error.c_str());
+    return kExitUsage;
+  }
+  if (options.help || options.version) {
+    web::PageShowUsage(host::UsageText().c_str());
+    return 0;
+  }
+
+  web::PageStart();
+  pc::MachineReset();
+  pc::ClockStart(options.pace, options.speed);
+  if (options.have_keys) {
+    pc::KeyboardUseScript(std::move(options.keys));
+  } else {
+    pc::KeyboardUseInput();
+  }
+  web::PageWatchFrames(std::move(options.snapshots));
+  web::PageEnd(DemoMain(), nullptr);
+}

@@ -1,0 +1,351 @@
+// The web front of the emulated PC. The page's side is page.js, reached as
+// `Module.page`; the functions below named Js* are its calls.
+//
+// Time is the browser's clock (performance.now). A sleep waits for the first
+// animation frame at or after its time, so the machine runs in bursts, one
+// per frame of the browser's monitor, each bringing the 70.0863 Hz clock up
+// to the present. The picture is put on the page as a burst ends, before
+// the machine waits: of the frames a burst ended only the last is shown, the
+// others are dropped, never queued. At maximum speed the machine gives the
+// browser one animation frame after every slice of work.
+#include "platform/web/page.h"
+
+#include <emscripten.h>
+#include <string.h>
+
+#include "platform/host/capture/png.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dos_keys.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/palette_view.h"
+
+// clang-format off
+EM_JS(double, JsNowMs, (), { return performance.now(); });
+// Resolves at the first animation frame at or after `until_ms` (never, for
+// a negative time) or, with `for_key`, as soon as a key is queued.
+EM_ASYNC_JS(void, JsWait, (double until_ms, int for_key), { await Module.page.wait(until_ms, for_key != 0); });
+EM_ASYNC_JS(void, JsHalt, (), { await new Promise(() => {}); });
+// The next queued key as packed by PageMapKey; -1 for none.
+EM_JS(int, JsNextKey, (), { return Module.page.nextKey(); });
+// A speed the page asked for since the last call: -1 none, 0 maximum, else the factor.
+EM_JS(double, JsTakeSpeed, (), { return Module.page.takeSpeed(); });
+EM_JS(int, JsViewSide, (), { return Module.page.viewSide(); });
+EM_JS(int, JsMarkedEntry, (), { return Module.page.markedEntry(); });
+// The last frame ended; the picture (RGBA, null when unchanged), its colour
+// indices and the DAC, which stay valid views for pointing at; and the
+// palette view (RGBA, null when unchanged).
+EM_JS(void, JsShow, (double frame, const uint32_t* rgba, int width, int height, const uint8_t* indices,
+                     const uint8_t* dac, const uint32_t* view, int side), {
+  const pixels = width * height;
+  Module.page.show(frame, rgba ? HEAPU8.subarray(rgba, rgba + 4 * pixels) : null, width, height,
+                   HEAPU8.subarray(indices, indices + pixels), HEAPU8.subarray(dac, dac + 768),
+                   view ? HEAPU8.subarray(view, view + 4 * side * side) : null, side);
+});
+EM_JS(void, JsPaused, (int paused), { Module.page.paused(paused != 0); });
+EM_JS(void, JsMode, (int mode), { Module.page.mode(mode); });
+EM_JS(void, JsText, (int kind, const char* text), { Module.page.text(kind, kind == 1 ? UTF8ToString(text) : ""); });
+EM_JS(void, JsSnapshot, (int frame, const char* name, const uint8_t* bytes, int size), {
+  Module.page.snapshot(frame, UTF8ToString(name), size > 0 ? HEAPU8.slice(bytes, bytes + size) : null);
+});
+EM_JS(void, JsEnded, (int status, const char* message), { Module.page.ended(status, message ? UTF8ToString(message) : ""); });
+EM_JS(void, JsRefused, (const char* error), { Module.page.refused(UTF8ToString(error)); });
+EM_JS(void, JsUsage, (const char* text), { Module.page.usage(UTF8ToString(text)); });
+// clang-format on
+
+namespace web {
+
+namespace {
+
+// At maximum speed the machine runs this long before the browser gets a frame.
+constexpr double kMaxSpeedSliceMs = 12.0;
+// A burst may catch up this much time; a longer gap (a hidden tab) loses its
+// frames, and the clock keeps its schedule.
+constexpr int64_t kCatchUpLimitNs = 250000000;
+constexpr int kMaxPictureWidth = 720, kMaxPictureHeight = 400;
+constexpr uint32_t kViewBackground = 0xFF161616u;  // RGBA in memory: the page's dark grey
+constexpr uint32_t kViewMark = 0xFFFFFFFFu;
+
+struct PageState {
+  std::vector<host::SnapshotRequest> snapshots;
+  double yielded_ms = 0;
+  bool paused = false;
+  bool frame_ended = false;  // since the picture was last put on the page
+  int64_t last_frame = -1;   // the last frame that ended
+  uint8_t shown_mode = 0xFF;
+  uint32_t shown_dac_generation = 0, shown_vram_generation = 0;
+  uint8_t shown_pel_mask = 0;
+  bool picture_valid = false;
+  uint32_t picture[kMaxPictureWidth * kMaxPictureHeight];
+  uint8_t blank[pc::kPictureBytes];  // what text mode shows until it has a picture of its own
+  std::vector<uint32_t> view;
+  int view_side = 0, view_marked = -1;
+  uint32_t view_dac_generation = 0;
+  bool view_valid = false;
+};
+
+PageState g_page;
+
+int64_t NowNanos() { return static_cast<int64_t>(JsNowMs() * 1e6); }
+
+// A speed the page asked for; true when there was one.
+bool ApplySpeed() {
+  const double speed = JsTakeSpeed();
+  if (speed < 0) return false;
+  pc::ClockChangeSpeed(speed == 0 ? pc::Pace::kMax : pc::Pace::kRealTime, speed == 0 ? 1.0 : speed);
+  return true;
+}
+
+void ShowEndedFrame();
+
+void SleepUntil(int64_t ns) {
+  // The clock sleeps again when woken early by a change of speed.
+  if (ApplySpeed()) return;
+  ShowEndedFrame();
+  if (NowNanos() < ns) JsWait(static_cast<double>(ns) / 1e6, 0);
+}
+
+// Colours as the canvas takes them: bytes red, green, blue, alpha.
+uint32_t Rgba(const uint8_t* dac_entry) {
+  return 0xFF000000u | uint32_t{pc::ExpandIntensity(dac_entry[2])} << 16 |
+         uint32_t{pc::ExpandIntensity(dac_entry[1])} << 8 | pc::ExpandIntensity(dac_entry[0]);
+}
+
+// Puts the current picture and the palette view on the page, each only if
+// it changed.
+void Show() {
+  PageState& p = g_page;
+  const pc::Adapter& a = pc::g_adapter;
+  const bool graphics = a.mode == 0x13;
+  const uint8_t* indices = graphics ? a.vram : p.blank;
+  const int width = pc::kScreenWidth, height = pc::kScreenHeight;
+
+  const bool picture_changed = !p.picture_valid || p.shown_mode != a.mode ||
+                               p.shown_dac_generation != a.dac_generation || p.shown_pel_mask != a.pel_mask ||
+                               (graphics && p.shown_vram_generation != a.vram_generation);
+  if (picture_changed) {
+    uint32_t lookup[256];
+    for (int i = 0; i < 256; ++i) lookup[i] = Rgba(a.dac[i & a.pel_mask]);
+    for (int i = 0; i < width * height; ++i) p.picture[i] = lookup[indices[i]];
+    p.shown_mode = a.mode;
+    p.shown_dac_generation = a.dac_generation;
+    p.shown_vram_generation = a.vram_generation;
+    p.shown_pel_mask = a.pel_mask;
+    p.picture_valid = true;
+  }
+
+  const int side = JsViewSide(), marked = JsMarkedEntry();
+  const bool view_changed =
+      !p.view_valid || side != p.view_side || marked != p.view_marked || p.view_dac_generation != a.dac_generation;
+  if (view_changed) {
+    p.view.resize(static_cast<size_t>(side) * side);
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = Rgba(a.dac[i]);
+    if (side > 0) pc::DrawPaletteView(colours, marked, kViewBackground, kViewMark, p.view.data(), side, side, side);
+    p.view_side = side;
+    p.view_marked = marked;
+    p.view_dac_generation = a.dac_generation;
+    p.view_valid = true;
+  }
+  if (picture_changed || view_changed) {
+    JsShow(static_cast<double>(p.last_frame), picture_changed ? p.picture : nullptr, width, height, indices,
+           &a.dac[0][0], view_changed && side > 0 ? p.view.data() : nullptr, side);
+  }
+}
+
+void ShowEndedFrame() {
+  if (!g_page.frame_ended) return;
+  g_page.frame_ended = false;
+  Show();
+}
+
+pc::DosKey Unpack(int packed) {
+  pc::DosKey key;
+  key.codes[0] = static_cast<uint8_t>(packed);
+  key.codes[1] = static_cast<uint8_t>(packed >> 8);
+  key.count = static_cast<uint8_t>(packed >> 16);
+  return key;
+}
+
+// Hands the page's queued keys to the keyboard.
+void TakeKeys() {
+  for (int packed; (packed = JsNextKey()) >= 0;) pc::KeyboardPush(Unpack(packed));
+  if (pc::ClockPaused() != g_page.paused) {
+    g_page.paused = pc::ClockPaused();
+    JsPaused(g_page.paused);
+  }
+}
+
+// The time at which the frame now on the monitor ends; negative when the
+// clock does not run by itself (maximum speed, a pause).
+double NextFrameEndMs() {
+  if (pc::ClockIsMax() || pc::ClockPaused()) return -1;
+  return static_cast<double>(pc::ClockHostNanosAtDot(pc::ClockRetraceStart(pc::ClockFrame() + 1))) / 1e6;
+}
+
+// The keyboard's waits: until a key comes, the frames go on being shown.
+// A key may come in a frame-end hook on the way too.
+void Fill(bool block) {
+  const uint64_t arrivals = pc::KeyboardArrivals();
+  for (;;) {
+    ApplySpeed();
+    TakeKeys();
+    if (!block || pc::KeyboardArrivals() != arrivals) return;
+    // What changed is shown; a resize, which wakes the wait too, changes the
+    // palette view's size.
+    g_page.frame_ended = false;
+    Show();
+    JsWait(NextFrameEndMs(), 1);
+    pc::ClockNow();
+  }
+}
+
+void Wait(int timeout_ms) {
+  const double until_ms = timeout_ms < 0 ? NextFrameEndMs() : JsNowMs() + timeout_ms;
+  ShowEndedFrame();
+  JsWait(until_ms, 1);
+  pc::ClockNow();
+}
+
+void Pump() { TakeKeys(); }
+
+void FrameEnded(int64_t frame) {
+  ApplySpeed();
+  TakeKeys();
+  for (host::SnapshotRequest& request : g_page.snapshots) {
+    if (request.frame != frame) continue;
+    const std::vector<uint8_t> png = host::EncodeAdapterPng();
+    const size_t slash = request.path.rfind('/');
+    const std::string name = slash == std::string::npos ? request.path : request.path.substr(slash + 1);
+    JsSnapshot(static_cast<int>(frame), name.c_str(), png.data(), static_cast<int>(png.size()));
+    request.frame = -1;
+  }
+  g_page.frame_ended = true;
+  g_page.last_frame = frame;
+  if (pc::ClockIsMax() && JsNowMs() - g_page.yielded_ms >= kMaxSpeedSliceMs) {
+    ShowEndedFrame();
+    JsWait(0, 0);
+    g_page.yielded_ms = JsNowMs();
+  }
+}
+
+void ModeSet(uint8_t mode, bool) {
+  JsMode(mode);
+  Show();
+}
+
+void Clear() { JsText(0, nullptr); }
+void Write(const char* text) { JsText(1, text); }
+void EndLine() { JsText(2, nullptr); }
+
+void EndRun(int status, const char* message) { PageEnd(status, message); }
+
+}  // namespace
+
+void PageStart() {
+  pc::MachineSetEnd(EndRun);
+  pc::ClockSetHostTime(NowNanos, SleepUntil);
+  pc::ClockSetCatchUpLimit(kCatchUpLimitNs);
+  pc::KeyboardSetFront(pc::KeyboardFront{Fill, Wait, Pump, nullptr});
+  pc::ConsoleSetOutput(pc::ConsoleOutput{Clear, Write, EndLine});
+  pc::BiosAddModeSetHook(ModeSet);
+  g_page.yielded_ms = JsNowMs();
+}
+
+void PageWatchFrames(std::vector<host::SnapshotRequest> snapshots) {
+  g_page.snapshots = std::move(snapshots);
+  pc::ClockAddFrameEndHook(FrameEnded);
+  JsMode(pc::g_adapter.mode);
+  Show();
+}
+
+void PageRefuse(const char* error) { JsRefused(error); }
+
+void PageShowUsage(const char* text) { JsUsage(text); }
+
+void PageEnd(int status, const char* message) {
+  for (const host::SnapshotRequest& request : g_page.snapshots) {
+    if (request.frame >= 0) JsSnapshot(static_cast<int>(request.frame), request.path.c_str(), nullptr, 0);
+  }
+  Show();
+  JsEnded(status, message);
+  for (;;) JsHalt();
+}
+
+}  // namespace web
+
+namespace {
+
+char g_key_name[32];  // KeyboardEvent.key, written by page.js
+
+}  // namespace
+
+// Where page.js writes a key's name (KeyboardEvent.key, NUL-terminated) for
+// PageMapKey.
+extern "C" EMSCRIPTEN_KEEPALIVE char* PageKeyName() { return g_key_name; }
+
+// What the page's keys give, asked by page.js as each key goes down: -1 for
+// a key the program never sees, else the DOS key packed as its first code,
+// its second code << 8 and their count << 16 (0 for Pause).
+extern "C" EMSCRIPTEN_KEEPALIVE int PageMapKey(int ctrl, int alt, int shift) {
+  using namespace pc;
+  g_key_name[sizeof g_key_name - 1] = '\0';
+  const char* key = g_key_name;
+  const auto pack = [](const DosKey& k) { return k.codes[0] | k.codes[1] << 8 | k.count << 16; };
+  if (key[0] != '\0' && key[1] == '\0') {
+    const char c = key[0];
+    if (alt || c < 0x20 || c > 0x7E) return -1;
+    if (ctrl) {
+      const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      return lower >= 'a' && lower <= 'z' ? pack(CharKey(static_cast<uint8_t>(lower - 'a' + 1))) : -1;
+    }
+    return pack(CharKey(static_cast<uint8_t>(c)));
+  }
+  struct Named {
+    const char* name;
+    DosKey key;
+  };
+  static const Named kNamed[] = {
+      {"Enter", CharKey(13)},
+      {"Escape", CharKey(27)},
+      {"Backspace", CharKey(8)},
+      {"ArrowUp", ScanKey(kScanUp)},
+      {"ArrowDown", ScanKey(kScanDown)},
+      {"ArrowLeft", ScanKey(kScanLeft)},
+      {"ArrowRight", ScanKey(kScanRight)},
+      {"Home", ScanKey(kScanHome)},
+      {"End", ScanKey(kScanEnd)},
+      {"PageUp", ScanKey(kScanPageUp)},
+      {"PageDown", ScanKey(kScanPageDown)},
+      {"Insert", ScanKey(kScanInsert)},
+      {"Delete", ScanKey(kScanDelete)},
+      {"Pause", PauseKey()},
+  };
+  if (alt) return -1;
+  if (strcmp(key, "Tab") == 0) return pack(shift ? ScanKey(kScanShiftTab) : CharKey(9));
+  if (key[0] == 'F' && key[1] >= '1' && key[1] <= '9') {
+    const int n = key[2] == '\0'                                                        ? key[1] - '0'
+                  : (key[1] == '1' && key[2] >= '0' && key[2] <= '1' && key[3] == '\0') ? 10 + key[2] - '0'
+                                                                                        : 0;
+    return n >= 1 && n <= 11 ? pack(ScanKey(ScanOfFunctionKey(n))) : -1;
+  }
+  for (const Named& named : kNamed) {
+    if (strcmp(key, named.name) == 0) return pack(named.key);
+  }
+  return -1;
+}
+
+// The entry of the palette view at (x, y) of a view `side` dots square; -1
+// for none.
+extern "C" EMSCRIPTEN_KEEPALIVE int PageViewEntryAt(int x, int y, int side) {
+  return pc::PaletteViewEntryAt(x, y, side, side);
+}
+
+// The snapshot button: the PNG of the frame as it stands, as Ctrl+F5 saves it
+// from the window, handed to the page as frame -1.
+extern "C" EMSCRIPTEN_KEEPALIVE void PageSaveFrame() {
+  const std::vector<uint8_t> png = host::EncodeAdapterPng();
+  JsSnapshot(-1, "", png.data(), static_cast<int>(png.size()));
+}

@@ -1,0 +1,258 @@
+// The web page in Debian's chromium, headless, driven by playwright-core
+// (which downloads no browser), the page served from 127.0.0.1 by this test.
+//   NODE_PATH=NODE_MODULES node web_page_test.mjs SITE_FOLDER HOST_PROGRAM
+// Exits with 77 (skipped) where the page, playwright-core or chromium is
+// missing, saying which.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+const [site, hostProgram] = process.argv.slice(2);
+const chromiumPath = '/usr/bin/chromium';
+function Skip(why) {
+  console.log(`SKIP: ${why}`);
+  process.exit(77);
+}
+if (!site || !fs.existsSync(path.join(site, 'index.html'))) Skip(`no web page at ${site} (make web needs emscripten)`);
+if (!fs.existsSync(chromiumPath)) Skip(`${chromiumPath} is missing (Debian's chromium package)`);
+// An ES module finds packages on NODE_PATH only through require.
+let chromium;
+try {
+  ({ chromium } = createRequire(import.meta.url)('playwright-core'));
+} catch (error) {
+  Skip('playwright-core is not installed (make test-deps installs it)');
+}
+
+const kScript = 'a,b@400,c@600,d@700,enter@800';
+const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+let server, origin, browser;
+const consoleErrors = [];
+
+before(async () => {
+  server = http.createServer((request, response) => {
+    let name = new URL(request.url, 'http://127.0.0.1').pathname;
+    if (name.endsWith('/')) name += 'index.html';
+    const file = path.join(site, path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({ executablePath: chromiumPath, args: ['--no-sandbox'] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+async function Open(query, viewport = { width: 1200, height: 800 }) {
+  const page = await browser.newPage({ viewport });
+  page.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push(`${query}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => consoleErrors.push(`${query}: ${error.message}`));
+  await page.goto(`${origin}/${query}`);
+  await page.waitForFunction(() => window.paletteDemo);
+  return page;
+}
+
+// The picture canvas's pixels as [r, g, b] of the source picture's pixel
+// (x, y) of 320 x 200.
+function PixelAt(page, x, y) {
+  return page.evaluate(([px, py]) => {
+    const canvas = document.getElementById('picture');
+    const context = canvas.getContext('2d');
+    const sx = Math.floor(((px + 0.5) * canvas.width) / 320), sy = Math.floor(((py + 0.5) * canvas.height) / 200);
+    return [...context.getImageData(sx, sy, 1, 1).data.slice(0, 3)];
+  }, [x, y]);
+}
+
+// How many of a grid of sample pixels are red only (r > 0, g = b = 0).
+function RedSamples(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let red = 0, samples = [];
+    for (let y = 0; y < 200; y += 10) {
+      for (let x = 0; x < 320; x += 10) {
+        const i = 4 * (Math.floor(((y + 0.5) * canvas.height) / 200) * canvas.width +
+                       Math.floor(((x + 0.5) * canvas.width) / 320));
+        if (data[i] > 0 && data[i + 1] === 0 && data[i + 2] === 0) red += 1;
+        samples.push(data[i]);
+      }
+    }
+    return { red, samples: samples.join(',') };
+  });
+}
+
+test('the intro text is shown and a tap on the picture moves it on to the fan, whose reds travel', async () => {
+  const page = await Open('');
+  await page.waitForFunction(() => document.getElementById('text').textContent.includes('Hit any key to continue ...'));
+  const intro = await page.textContent('#text');
+  assert.ok(intro.startsWith('This program will draw lines of different colors across the\n'), intro);
+  assert.equal(await page.evaluate(() => document.body.dataset.mode), 'text');
+  // The page is live while the program waits: the controls answer.
+  await page.click('#picture');
+  await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
+  // Some frames in, the fan is red, and its shades move from frame to frame.
+  await page.waitForTimeout(1500);
+  const first = await RedSamples(page);
+  await page.waitForTimeout(300);
+  const second = await RedSamples(page);
+  assert.ok(first.red > 100, `only ${first.red} red samples`);
+  assert.ok(second.red > 100, `only ${second.red} red samples`);
+  assert.notEqual(first.samples, second.samples, 'the colours stood still');
+  await page.close();
+});
+
+test('pointing at an entry of the palette view or at a pixel names its index and 6-bit colour', async () => {
+  const page = await Open('?keys=a,b@100000');
+  await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
+  const box = await page.locator('#palette').boundingBox();
+  // Entry 0 of mode 13h's default palette is black; entry 15 white.
+  await page.mouse.move(box.x + box.width * (15.5 / 16), box.y + box.height * (0.5 / 16));
+  await page.waitForFunction(() => document.getElementById('entry').textContent.includes('entry 15'));
+  const entry = await page.textContent('#entry');
+  assert.match(entry, /^entry 15: red \d+, green \d+, blue \d+ \(of 63\)$/);
+  const picture = await page.locator('#picture').boundingBox();
+  await page.mouse.move(picture.x + 2, picture.y + picture.height / 2);
+  await page.waitForFunction(() => document.getElementById('entry').textContent.startsWith('Pixel 0, '));
+  assert.match(await page.textContent('#entry'), /^Pixel 0, \d+: entry \d+: red \d+, green 0, blue 0 \(of 63\)$/);
+  await page.close();
+});
+
+test('typed keys drive the demonstration to its end, the speed changes as it runs, and the exit status is the last key', async () => {
+  const page = await Open('');
+  await page.waitForFunction(() => document.getElementById('text').textContent.includes('continue ...'));
+  await page.keyboard.press('a');
+  await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
+  // In real time the fan takes 4.6 s; at maximum speed it is done at once.
+  await page.selectOption('#speed', 'max');
+  for (const key of ['b', 'c', 'd']) {
+    await page.waitForTimeout(300);
+    await page.keyboard.press(key);
+  }
+  await page.waitForFunction(() => document.getElementById('text').textContent.includes('Hit any key to exit ...'),
+                             null, { timeout: 5000 });
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.paletteDemo.status !== null);
+  assert.equal(await page.evaluate(() => window.paletteDemo.status), 13);
+  assert.match(await page.textContent('#status'), /status 13/);
+  assert.equal(await page.isVisible('#again'), true);
+  await page.close();
+});
+
+test('Run again runs it afresh; the last key\'s DOS code is the status, as the window gives it', async () => {
+  const page = await Open('?speed=max');
+  const lastKeys = [['Escape', 27], ['Control+c', 3], ['Backspace', 8], ['F1', 0], ['Shift+Tab', 0], ['x', 120]];
+  for (const [last, status] of lastKeys) {
+    await page.waitForFunction(() => window.paletteDemo.status === null &&
+        document.getElementById('text').textContent.includes('continue ...'));
+    for (const key of ['a', 'b', 'c', 'd']) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(100);
+    }
+    await page.waitForFunction(() => document.getElementById('text').textContent.includes('exit ...'));
+    await page.keyboard.press(last);
+    await page.waitForFunction(() => window.paletteDemo.status !== null);
+    assert.equal(await page.evaluate(() => window.paletteDemo.status), status, last);
+    await page.click('#again');
+  }
+  await page.close();
+});
+
+test('Pause stands the picture still until the next key; a snapshot then is the frame shown', async () => {
+  const page = await Open('');
+  await page.click('#picture');
+  await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
+  await page.waitForTimeout(500);
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => document.getElementById('pause').textContent === 'Resume');
+  const held = await RedSamples(page);
+  await page.waitForTimeout(400);
+  assert.equal((await RedSamples(page)).samples, held.samples, 'the picture moved while paused');
+  // The snapshot button downloads the frame on the monitor: its pixels are
+  // the DAC's colours of the picture's indices.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#snapshot')]);
+  assert.equal(download.suggestedFilename(), 'palette-demo-001.png');
+  const bytes = fs.readFileSync(await download.path());
+  const mismatches = await page.evaluate(async (data) => {
+    const image = await createImageBitmap(new Blob([new Uint8Array(data)], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const rgba = context.getImageData(0, 0, image.width, image.height).data;
+    const { indices, dac } = window.paletteDemo;
+    const expand = (v) => (v << 2) | (v >> 4);
+    let wrong = image.width === 320 && image.height === 200 ? 0 : -1;
+    for (let i = 0; wrong >= 0 && i < 320 * 200; i += 1) {
+      const e = indices[i];
+      if (rgba[4 * i] !== expand(dac[3 * e]) || rgba[4 * i + 1] !== expand(dac[3 * e + 1]) ||
+          rgba[4 * i + 2] !== expand(dac[3 * e + 2])) wrong += 1;
+    }
+    return wrong;
+  }, [...bytes]);
+  assert.equal(mismatches, 0);
+  // The Resume button presses a key, which only ends the pause.
+  await page.click('#pause');
+  await page.waitForFunction(() => document.getElementById('pause').textContent === 'Pause');
+  await page.waitForTimeout(300);
+  assert.notEqual((await RedSamples(page)).samples, held.samples, 'still paused');
+  assert.equal(await page.evaluate(() => document.body.dataset.mode), 'graphics', 'the resuming key was taken');
+  await page.close();
+});
+
+test('with a key script in the query string, the snapshot of frame 500 equals the host build\'s byte for byte', async () => {
+  const page = await Open(`?speed=max&keys=${kScript}&snapshot=500`);
+  await page.waitForFunction(() => window.paletteDemo.status !== null);
+  assert.equal(await page.evaluate(() => window.paletteDemo.status), 13);
+  const bytes = Buffer.from(await page.evaluate(() => [...window.paletteDemo.snapshots.get(500)]));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'palette-demo-web-'));
+  const file = path.join(folder, 'host-500.png');
+  const hostRun = spawnSync(hostProgram, ['--speed=max', '--display=none', `--keys=${kScript}`, `--snapshot=500:${file}`],
+                            { stdio: ['ignore', 'ignore', 'inherit'] });
+  assert.equal(hostRun.status, 13);
+  const host = fs.readFileSync(file);
+  fs.rmSync(folder, { recursive: true });
+  assert.ok(bytes.length > 1000);
+  assert.ok(bytes.equals(host), `the page's ${bytes.length} bytes differ from the host's ${host.length}`);
+  assert.match(await page.textContent('#snapshots'), /Frame 500: palette-demo-500\.png/);
+  await page.close();
+});
+
+test('a bad query option is refused on the page, as text', async () => {
+  const cases = [
+    ['?speed=fast', "--speed: 'fast' is not realtime, max or a factor from 0.01 to 100"],
+    ['?keys=a@9,b@3', '--keys: item 2'],
+    ['?colour=red', "unknown option '--colour=red'"],
+    ['?display=window', 'display: the page has one display'],
+    ['?record=demo.webp', 'record: the page cannot record'],
+    ['?keys=%3Cb%3Ebold%3C/b%3E', "'<b>bold</b>'"],
+  ];
+  for (const [query, fault] of cases) {
+    const page = await Open(query);
+    await page.waitForFunction(() => window.paletteDemo.error !== null);
+    const shown = await page.textContent('#error');
+    assert.ok(shown.includes(fault), `${query} showed: ${shown}`);
+    assert.equal(await page.locator('#error b').count(), 0, 'the query string became markup');
+    assert.equal(await page.isVisible('#error'), true);
+    await page.close();
+  }
+});
+
+test('no errors on the console', () => {
+  assert.deepEqual(consoleErrors, []);
+});
