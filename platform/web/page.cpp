@@ -16,11 +16,12 @@
 #include "platform/host/capture/png.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/bios.h"
-#include "platform/pc/console.h"
 #include "platform/pc/dos_keys.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/monitor.h"
 #include "platform/pc/palette_view.h"
+#include "platform/pc/text_screen.h"
 
 // clang-format off
 EM_JS(double, JsNowMs, (), { return performance.now(); });
@@ -46,9 +47,12 @@ EM_JS(void, JsShow, (double frame, const uint32_t* rgba, int width, int height, 
 });
 EM_JS(void, JsPaused, (int paused), { Module.page.paused(paused != 0); });
 EM_JS(void, JsMode, (int mode), { Module.page.mode(mode); });
-EM_JS(void, JsText, (int kind, const char* text), { Module.page.text(kind, kind == 1 ? UTF8ToString(text) : ""); });
-EM_JS(void, JsSnapshot, (int frame, const char* name, const uint8_t* bytes, int size), {
-  Module.page.snapshot(frame, UTF8ToString(name), size > 0 ? HEAPU8.slice(bytes, bytes + size) : null);
+// The text screen's 25 rows, each ended by LF.
+EM_JS(void, JsTextRows, (const char* rows), { Module.page.textRows(UTF8ToString(rows)); });
+// A snapshot's bytes (null for a frame never shown) and their type.
+EM_JS(void, JsSnapshot, (int frame, const char* name, const uint8_t* bytes, int size, const char* type), {
+  Module.page.snapshot(frame, UTF8ToString(name), size > 0 ? HEAPU8.slice(bytes, bytes + size) : null,
+                       UTF8ToString(type));
 });
 EM_JS(void, JsEnded, (int status, const char* message), { Module.page.ended(status, message ? UTF8ToString(message) : ""); });
 EM_JS(void, JsRefused, (const char* error), { Module.page.refused(UTF8ToString(error)); });
@@ -73,13 +77,13 @@ struct PageState {
   double yielded_ms = 0;
   bool paused = false;
   bool frame_ended = false;  // since the picture was last put on the page
-  int64_t last_frame = -1;   // the last frame that ended
-  uint8_t shown_mode = 0xFF;
-  uint32_t shown_dac_generation = 0, shown_vram_generation = 0;
-  uint8_t shown_pel_mask = 0;
+  int64_t last_frame = -1;   // the last frame that ended; the monitor shows the next
+  pc::MonitorStamp shown = {};
   bool picture_valid = false;
+  pc::MonitorPicture indices;  // the monitor's picture, DAC entries
   uint32_t picture[kMaxPictureWidth * kMaxPictureHeight];
-  uint8_t blank[pc::kPictureBytes];  // what text mode shows until it has a picture of its own
+  uint32_t text_generation = 0;  // of the rows last given to the page
+  bool text_valid = false;
   std::vector<uint32_t> view;
   int view_side = 0, view_marked = -1;
   uint32_t view_dac_generation = 0;
@@ -113,28 +117,52 @@ uint32_t Rgba(const uint8_t* dac_entry) {
          uint32_t{pc::ExpandIntensity(dac_entry[1])} << 8 | pc::ExpandIntensity(dac_entry[0]);
 }
 
-// Puts the current picture and the palette view on the page, each only if
-// it changed.
+// The text screen's 25 rows, each ended by LF, as --snapshot=FRAME:FILE.txt
+// writes them.
+std::string TextRows() {
+  std::string rows;
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    char line[pc::kTextRowUtf8Bytes];
+    rows.append(line, pc::TextRowUtf8(pc::g_adapter.text, row, line));
+    rows += '\n';
+  }
+  return rows;
+}
+
+bool IsText(const std::string& name) {
+  std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : name;
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".txt";
+}
+
+// The text screen's rows to the page, when they changed.
+void ShowText() {
+  PageState& p = g_page;
+  const pc::TextScreen& screen = pc::g_adapter.text;
+  if (p.text_valid && p.text_generation == screen.generation) return;
+  JsTextRows(TextRows().c_str());
+  p.text_generation = screen.generation;
+  p.text_valid = true;
+}
+
+// Puts the monitor's picture and the palette view on the page, each only if
+// it changed, and in text mode the text screen's rows.
 void Show() {
   PageState& p = g_page;
   const pc::Adapter& a = pc::g_adapter;
-  const bool graphics = a.mode == 0x13;
-  const uint8_t* indices = graphics ? a.vram : p.blank;
-  const int width = pc::kScreenWidth, height = pc::kScreenHeight;
-
-  const bool picture_changed = !p.picture_valid || p.shown_mode != a.mode ||
-                               p.shown_dac_generation != a.dac_generation || p.shown_pel_mask != a.pel_mask ||
-                               (graphics && p.shown_vram_generation != a.vram_generation);
+  const int64_t frame = p.last_frame + 1;
+  const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
+  const bool picture_changed = !p.picture_valid || stamp != p.shown;
   if (picture_changed) {
+    pc::MonitorRender(frame, p.indices);
     uint32_t lookup[256];
     for (int i = 0; i < 256; ++i) lookup[i] = Rgba(a.dac[i & a.pel_mask]);
-    for (int i = 0; i < width * height; ++i) p.picture[i] = lookup[indices[i]];
-    p.shown_mode = a.mode;
-    p.shown_dac_generation = a.dac_generation;
-    p.shown_vram_generation = a.vram_generation;
-    p.shown_pel_mask = a.pel_mask;
+    const size_t pixels = p.indices.pixels.size();
+    for (size_t i = 0; i < pixels; ++i) p.picture[i] = lookup[p.indices.pixels[i]];
+    p.shown = stamp;
     p.picture_valid = true;
   }
+  if (a.mode == 0x03) ShowText();
 
   const int side = JsViewSide(), marked = JsMarkedEntry();
   const bool view_changed =
@@ -150,8 +178,8 @@ void Show() {
     p.view_valid = true;
   }
   if (picture_changed || view_changed) {
-    JsShow(static_cast<double>(p.last_frame), picture_changed ? p.picture : nullptr, width, height, indices,
-           &a.dac[0][0], view_changed && side > 0 ? p.view.data() : nullptr, side);
+    JsShow(static_cast<double>(p.last_frame), picture_changed ? p.picture : nullptr, p.indices.width, p.indices.height,
+           p.indices.pixels.data(), &a.dac[0][0], view_changed && side > 0 ? p.view.data() : nullptr, side);
   }
 }
 
@@ -216,11 +244,19 @@ void FrameEnded(int64_t frame) {
   TakeKeys();
   for (host::SnapshotRequest& request : g_page.snapshots) {
     if (request.frame != frame) continue;
-    const std::vector<uint8_t> png = host::EncodeAdapterPng();
+    request.frame = -1;
     const size_t slash = request.path.rfind('/');
     const std::string name = slash == std::string::npos ? request.path : request.path.substr(slash + 1);
-    JsSnapshot(static_cast<int>(frame), name.c_str(), png.data(), static_cast<int>(png.size()));
-    request.frame = -1;
+    if (!IsText(name)) {
+      const std::vector<uint8_t> png = host::EncodeMonitorPng(frame);
+      JsSnapshot(static_cast<int>(frame), name.c_str(), png.data(), static_cast<int>(png.size()), "image/png");
+    } else if (pc::g_adapter.mode == 0x03) {
+      const std::string rows = TextRows();
+      JsSnapshot(static_cast<int>(frame), name.c_str(), reinterpret_cast<const uint8_t*>(rows.data()),
+                 static_cast<int>(rows.size()), "text/plain");
+    } else {
+      JsSnapshot(static_cast<int>(frame), name.c_str(), nullptr, 0, "graphics");
+    }
   }
   g_page.frame_ended = true;
   g_page.last_frame = frame;
@@ -236,10 +272,6 @@ void ModeSet(uint8_t mode, bool) {
   Show();
 }
 
-void Clear() { JsText(0, nullptr); }
-void Write(const char* text) { JsText(1, text); }
-void EndLine() { JsText(2, nullptr); }
-
 void EndRun(int status, const char* message) { PageEnd(status, message); }
 
 }  // namespace
@@ -249,7 +281,6 @@ void PageStart() {
   pc::ClockSetHostTime(NowNanos, SleepUntil);
   pc::ClockSetCatchUpLimit(kCatchUpLimitNs);
   pc::KeyboardSetFront(pc::KeyboardFront{Fill, Wait, Pump, nullptr});
-  pc::ConsoleSetOutput(pc::ConsoleOutput{Clear, Write, EndLine});
   pc::BiosAddModeSetHook(ModeSet);
   g_page.yielded_ms = JsNowMs();
 }
@@ -263,11 +294,13 @@ void PageWatchFrames(std::vector<host::SnapshotRequest> snapshots) {
 
 void PageRefuse(const char* error) { JsRefused(error); }
 
+int64_t PageFrameOnMonitor() { return g_page.last_frame + 1; }
+
 void PageShowUsage(const char* text) { JsUsage(text); }
 
 void PageEnd(int status, const char* message) {
   for (const host::SnapshotRequest& request : g_page.snapshots) {
-    if (request.frame >= 0) JsSnapshot(static_cast<int>(request.frame), request.path.c_str(), nullptr, 0);
+    if (request.frame >= 0) JsSnapshot(static_cast<int>(request.frame), request.path.c_str(), nullptr, 0, "never");
   }
   Show();
   JsEnded(status, message);
@@ -343,9 +376,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int PageViewEntryAt(int x, int y, int side) {
   return pc::PaletteViewEntryAt(x, y, side, side);
 }
 
-// The snapshot button: the PNG of the frame as it stands, as Ctrl+F5 saves it
-// from the window, handed to the page as frame -1.
+// The snapshot button: the PNG of the frame on the monitor, as Ctrl+F5 saves
+// it from the window, handed to the page as frame -1.
 extern "C" EMSCRIPTEN_KEEPALIVE void PageSaveFrame() {
-  const std::vector<uint8_t> png = host::EncodeAdapterPng();
-  JsSnapshot(-1, "", png.data(), static_cast<int>(png.size()));
+  const std::vector<uint8_t> png = host::EncodeMonitorPng(web::PageFrameOnMonitor());
+  JsSnapshot(-1, "", png.data(), static_cast<int>(png.size()), "image/png");
 }

@@ -1,8 +1,8 @@
 // The emulated PC's front in a web page: the browser's clock and animation
 // frames for time, the page's key events for the keyboard, a canvas for the
-// monitor with the palette view beside it, and the page's text for the
-// console. Blocking waits return to the browser through Asyncify, so the page
-// stays live and nothing spins while the machine waits.
+// monitor with the palette view beside it, and the text screen's rows also
+// as the page's text. Blocking waits return to the browser through Asyncify,
+// so the page stays live and nothing spins while the machine waits.
 #pragma once
 
 #include <stdint.h>
@@ -14,13 +14,16 @@
 
 namespace web {
 
-// Sets the machine's fronts (time, keyboard, console, mode sets, the end of
-// a run) before power-on.
+// Sets the machine's fronts (time, keyboard, mode sets, the end of a run)
+// before power-on.
 void PageStart();
 
 // Shows the frames on the canvas as they end, and hands the page the PNG of
 // each frame asked for.
 void PageWatchFrames(std::vector<host::SnapshotRequest> snapshots);
+
+// The frame the monitor shows now.
+int64_t PageFrameOnMonitor();
 
 // The page says why it will not run, as text; and the help text.
 void PageRefuse(const char* error);

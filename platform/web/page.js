@@ -72,7 +72,7 @@
       this.over = false;
       this.status = null;
       this.error = null;
-      this.snapshots = new Map();
+      this.snapshots = new Map();  // the query string's, by file name
       this.savedCount = 0;
       this.marked = -1;
       this.pointing = null;
@@ -147,24 +147,32 @@
       pauseButton.setAttribute('aria-pressed', on ? 'true' : 'false');
     }
     mode(mode) { document.body.dataset.mode = mode === 0x13 ? 'graphics' : 'text'; }
-    text(kind, text) {
-      if (kind === 0) textBox.textContent = '';
-      else textBox.textContent += kind === 1 ? text : '\n';
+    // The text screen's rows, as text: only the rows that changed are
+    // touched, so a screen reader reads out what is new.
+    textRows(text) {
+      const rows = text.split('\n').slice(0, 25);
+      while (textBox.children.length < rows.length) textBox.append(document.createElement('span'));
+      rows.forEach((row, i) => {
+        const line = textBox.children[i];
+        if (line.textContent !== `${row}\n`) line.textContent = `${row}\n`;
+      });
     }
-    snapshot(frame, name, bytes) {
+    snapshot(frame, name, bytes, type) {
       if (frame < 0) {
         this.savedCount += 1;
         Download(bytes, `palette-demo-${String(this.savedCount).padStart(3, '0')}.png`);
         return;
       }
-      this.snapshots.set(frame, bytes);
+      this.snapshots.set(name, bytes);
       const item = document.createElement('li');
       if (bytes) {
         const link = document.createElement('a');
-        link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+        link.href = URL.createObjectURL(new Blob([bytes], { type }));
         link.download = name;
         link.textContent = name;
         item.append(`Frame ${frame}: `, link);
+      } else if (type === 'graphics') {
+        item.textContent = `Frame ${frame} shows graphics, not a text screen; ${name} was not made.`;
       } else {
         item.textContent = `Frame ${frame} was never shown; ${name} was not made.`;
       }

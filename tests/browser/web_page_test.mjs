@@ -98,24 +98,69 @@ function RedSamples(page) {
   });
 }
 
-test('the intro text is shown and a tap on the picture moves it on to the fan, whose reds travel', async () => {
-  const page = await Open('');
-  await page.waitForFunction(() => document.getElementById('text').textContent.includes('Hit any key to continue ...'));
-  const intro = await page.textContent('#text');
-  assert.ok(intro.startsWith('This program will draw lines of different colors across the\n'), intro);
-  assert.equal(await page.evaluate(() => document.body.dataset.mode), 'text');
-  // The page is live while the program waits: the controls answer.
-  await page.click('#picture');
-  await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
+// Runs the host build; returns the files it wrote, by name.
+function HostRun(args, files) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'palette-demo-web-'));
+  const run = spawnSync(hostProgram, ['--speed=max', '--display=none', ...args.map((a) => a.replace('@DIR', folder))],
+                        { stdio: ['ignore', 'ignore', 'inherit'] });
+  const read = Object.fromEntries(files.map((name) => [name, fs.readFileSync(path.join(folder, name))]));
+  fs.rmSync(folder, { recursive: true });
+  return { status: run.status, files: read };
+}
+
+// A snapshot the page made, by its file name.
+const Snapshot = (page, name) =>
+  page.evaluate((n) => [...(window.paletteDemo.snapshots.get(n) || [])], name).then(Buffer.from);
+
+test('the intro text is on the canvas and in the page, as the host build shows it', async () => {
+  const page = await Open('?speed=max&keys=a@100,b@400,c@600,d@700,enter@800&snapshot=5&snapshot=5:intro-5.txt' +
+                          '&snapshot=720:closing-720.txt&snapshot=720');
+  await page.waitForFunction(() => window.paletteDemo.status !== null);
+  const host = HostRun(['--keys=a@100,b@400,c@600,d@700,enter@800', '--snapshot=5:@DIR/intro-5.png',
+                        '--snapshot=5:@DIR/intro-5.txt', '--snapshot=720:@DIR/closing-720.png',
+                        '--snapshot=720:@DIR/closing-720.txt'],
+                       ['intro-5.png', 'intro-5.txt', 'closing-720.png', 'closing-720.txt']);
+  assert.equal(host.status, 13);
+  // Snapshots of the text screens: the same 720x400 PNG, byte for byte, and
+  // the same rows of text.
+  for (const [mine, theirs] of [['palette-demo-5.png', 'intro-5.png'], ['intro-5.txt', 'intro-5.txt'],
+                                ['palette-demo-720.png', 'closing-720.png'], ['closing-720.txt', 'closing-720.txt']]) {
+    const bytes = await Snapshot(page, mine);
+    assert.ok(bytes.length > 100, `no ${mine}`);
+    assert.ok(bytes.equals(host.files[theirs]), `${mine} differs from the host's ${theirs}`);
+  }
+  await page.close();
+
+  // In real time: the intro on the canvas (light grey ink on black) and in
+  // the page as rows of text; a tap moves it on to the fan.
+  const live = await Open('');
+  await live.waitForFunction(() => document.getElementById('text').innerText.includes('Hit any key to continue ...'));
+  assert.equal(await live.textContent('#text'), host.files['intro-5.txt'].toString());
+  assert.equal(await live.evaluate(() => document.body.dataset.mode), 'text');
+  const ink = await live.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    // The first text row: cells 16 dots of 400 tall.
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, Math.floor(canvas.height * 16 / 400)).data;
+    let grey = 0, other = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] === 170 && data[i + 1] === 170 && data[i + 2] === 170) grey += 1;
+      else if (data[i] || data[i + 1] || data[i + 2]) other += 1;
+    }
+    return { grey, other, width: canvas.width, height: canvas.height };
+  });
+  assert.ok(ink.grey > 500, `only ${ink.grey} grey dots in the first row`);
+  assert.equal(ink.width % 720, 0, 'the text screen is blown up by a whole number');
+  await live.click('#picture');
+  await live.waitForFunction(() => document.body.dataset.mode === 'graphics');
   // Some frames in, the fan is red, and its shades move from frame to frame.
-  await page.waitForTimeout(1500);
-  const first = await RedSamples(page);
-  await page.waitForTimeout(300);
-  const second = await RedSamples(page);
+  await live.waitForTimeout(1500);
+  const first = await RedSamples(live);
+  await live.waitForTimeout(300);
+  const second = await RedSamples(live);
   assert.ok(first.red > 100, `only ${first.red} red samples`);
   assert.ok(second.red > 100, `only ${second.red} red samples`);
   assert.notEqual(first.samples, second.samples, 'the colours stood still');
-  await page.close();
+  await live.close();
 });
 
 test('pointing at an entry of the palette view or at a pixel names its index and 6-bit colour', async () => {
@@ -136,7 +181,7 @@ test('pointing at an entry of the palette view or at a pixel names its index and
 
 test('typed keys drive the demonstration to its end, the speed changes as it runs, and the exit status is the last key', async () => {
   const page = await Open('');
-  await page.waitForFunction(() => document.getElementById('text').textContent.includes('continue ...'));
+  await page.waitForFunction(() => document.getElementById('text').innerText.includes('continue ...'));
   await page.keyboard.press('a');
   await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
   // In real time the fan takes 4.6 s; at maximum speed it is done at once.
@@ -145,7 +190,7 @@ test('typed keys drive the demonstration to its end, the speed changes as it run
     await page.waitForTimeout(300);
     await page.keyboard.press(key);
   }
-  await page.waitForFunction(() => document.getElementById('text').textContent.includes('Hit any key to exit ...'),
+  await page.waitForFunction(() => document.getElementById('text').innerText.includes('Hit any key to exit ...'),
                              null, { timeout: 5000 });
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.paletteDemo.status !== null);
@@ -160,12 +205,12 @@ test('Run again runs it afresh; the last key\'s DOS code is the status, as the w
   const lastKeys = [['Escape', 27], ['Control+c', 3], ['Backspace', 8], ['F1', 0], ['Shift+Tab', 0], ['x', 120]];
   for (const [last, status] of lastKeys) {
     await page.waitForFunction(() => window.paletteDemo.status === null &&
-        document.getElementById('text').textContent.includes('continue ...'));
+        document.getElementById('text').innerText.includes('continue ...'));
     for (const key of ['a', 'b', 'c', 'd']) {
       await page.keyboard.press(key);
       await page.waitForTimeout(100);
     }
-    await page.waitForFunction(() => document.getElementById('text').textContent.includes('exit ...'));
+    await page.waitForFunction(() => document.getElementById('text').innerText.includes('exit ...'));
     await page.keyboard.press(last);
     await page.waitForFunction(() => window.paletteDemo.status !== null);
     assert.equal(await page.evaluate(() => window.paletteDemo.status), status, last);
@@ -219,7 +264,7 @@ test('with a key script in the query string, the snapshot of frame 500 equals th
   const page = await Open(`?speed=max&keys=${kScript}&snapshot=500`);
   await page.waitForFunction(() => window.paletteDemo.status !== null);
   assert.equal(await page.evaluate(() => window.paletteDemo.status), 13);
-  const bytes = Buffer.from(await page.evaluate(() => [...window.paletteDemo.snapshots.get(500)]));
+  const bytes = await Snapshot(page, 'palette-demo-500.png');
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'palette-demo-web-'));
   const file = path.join(folder, 'host-500.png');
   const hostRun = spawnSync(hostProgram, ['--speed=max', '--display=none', `--keys=${kScript}`, `--snapshot=500:${file}`],
