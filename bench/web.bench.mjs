@@ -57,7 +57,7 @@ async function RendererCpuSeconds(cdp, pid) {
       .reduce((sum, p) => sum + p.cpuTime, 0);
 }
 
-async function Measure(query, runs) {
+async function Measure(query, runs, textWait = false) {
   const results = [];
   for (let run = 0; run < runs; run += 1) {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -67,10 +67,17 @@ async function Measure(query, runs) {
     await cdp.send('Performance.enable');
     // The fan at once, then the colours cycle until frame 100000.
     await page.goto(`${origin}/${query}`);
-    await page.waitForFunction(() => window.paletteDemo && window.paletteDemo.firstGraphicsMs !== null);
-    const firstFanMs = await page.evaluate(() => window.paletteDemo.firstGraphicsMs);
-    // Frame 321 ends the fan; from 340 on only the palette changes.
-    await page.waitForTimeout(340 / 70.0863 * 1000 + 500);
+    let firstFanMs = 0;
+    if (textWait) {
+      // The intro text, waiting for a key, the cursor blinking.
+      await page.waitForFunction(() => document.getElementById('text').textContent.includes('continue ...'));
+      await page.waitForTimeout(1000);
+    } else {
+      await page.waitForFunction(() => window.paletteDemo && window.paletteDemo.firstGraphicsMs !== null);
+      firstFanMs = await page.evaluate(() => window.paletteDemo.firstGraphicsMs);
+      // Frame 321 ends the fan; from 340 on only the palette changes.
+      await page.waitForTimeout(340 / 70.0863 * 1000 + 500);
+    }
     const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
     const before = await metrics();
     const cpuBefore = await RendererCpuSeconds(browserCdp);
@@ -112,6 +119,10 @@ show(page, 'of which script (ScriptDuration)', 'script', '%');
 show(page, 'pictures drawn per second', 'picturesPerSecond', '', 1);
 show(page, 'emulated frames per second', 'framesPerSecond', '', 2);
 show(page, 'navigation to the first picture of the fan', 'firstFanMs', ' ms', 0);
+const intro = await Measure('', runs, true);
+console.log('while the intro text waits for a key:');
+show(intro, '  renderer process CPU, % of one core', 'renderer', '%');
+show(intro, '  pictures drawn per second (the cursor blinks every 8 frames)', 'picturesPerSecond', '', 1);
 for (const [query, what] of [['reference.html#idle', 'a page that only asks for every animation frame'],
                              ['reference.html', 'a page that puts a 320x200 picture into a canvas at each']]) {
   const reference = await Measure(query, runs);

@@ -206,11 +206,14 @@ void TakeKeys() {
   }
 }
 
-// The time at which the frame now on the monitor ends; negative when the
-// clock does not run by itself (maximum speed, a pause).
-double NextFrameEndMs() {
+// While the machine waits for a key the monitor changes only with the
+// cursor's blink, every 8 frames: the time at which the next such frame
+// begins; negative when the clock does not run by itself (maximum speed, a
+// pause). The frames in between end as the wait ends, in order.
+double NextBlinkMs() {
   if (pc::ClockIsMax() || pc::ClockPaused()) return -1;
-  return static_cast<double>(pc::ClockHostNanosAtDot(pc::ClockRetraceStart(pc::ClockFrame() + 1))) / 1e6;
+  const int64_t next = (pc::ClockFrame() / pc::kCursorBlinkFrames + 1) * pc::kCursorBlinkFrames;
+  return static_cast<double>(pc::ClockHostNanosAtDot(pc::ClockRetraceStart(next))) / 1e6;
 }
 
 // The keyboard's waits: until a key comes, the frames go on being shown.
@@ -225,13 +228,13 @@ void Fill(bool block) {
     // palette view's size.
     g_page.frame_ended = false;
     Show();
-    JsWait(NextFrameEndMs(), 1);
+    JsWait(NextBlinkMs(), 1);
     pc::ClockNow();
   }
 }
 
 void Wait(int timeout_ms) {
-  const double until_ms = timeout_ms < 0 ? NextFrameEndMs() : JsNowMs() + timeout_ms;
+  const double until_ms = timeout_ms < 0 ? NextBlinkMs() : JsNowMs() + timeout_ms;
   ShowEndedFrame();
   JsWait(until_ms, 1);
   pc::ClockNow();

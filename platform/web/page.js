@@ -87,12 +87,18 @@
     }
 
     // The program's side (page.cpp).
+    //
+    // Resolves at the first animation frame at or after `untilMs` (never for
+    // a negative time) or, with `forKey`, when a key comes. A wait longer
+    // than a frame or so sleeps on a timer first, so that a page waiting for
+    // a key asks for no animation frames it does not use.
     wait(untilMs, forKey) {
       return new Promise((resolve) => {
-        let finished = false;
+        let finished = false, timer = null;
         const finish = () => {
           if (finished) return;
           finished = true;
+          clearTimeout(timer);
           this.wake = null;
           resolve();
         };
@@ -101,7 +107,9 @@
         if (untilMs < 0) return;
         const tick = () => {
           if (finished) return;
-          if (performance.now() >= untilMs) finish();
+          const left = untilMs - performance.now();
+          if (left <= 0) finish();
+          else if (left > 25) timer = setTimeout(() => requestAnimationFrame(tick), left - 20);
           else requestAnimationFrame(tick);
         };
         requestAnimationFrame(tick);
