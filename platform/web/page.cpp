@@ -35,13 +35,14 @@ EM_JS(int, JsNextKey, (), { return Module.page.nextKey(); });
 EM_JS(double, JsTakeSpeed, (), { return Module.page.takeSpeed(); });
 EM_JS(int, JsViewSide, (), { return Module.page.viewSide(); });
 EM_JS(int, JsMarkedEntry, (), { return Module.page.markedEntry(); });
-// The last frame ended; the picture (RGBA, null when unchanged), its colour
-// indices and the DAC, which stay valid views for pointing at; and the
-// palette view (RGBA, null when unchanged).
-EM_JS(void, JsShow, (double frame, const uint32_t* rgba, int width, int height, const uint8_t* indices,
-                     const uint8_t* dac, const uint32_t* view, int side), {
+// The last frame ended; the picture (RGBA, null when unchanged) of which
+// rows `first_row` to `last_row` changed, its colour indices and the DAC,
+// which stay valid views for pointing at; and the palette view (RGBA, null
+// when unchanged).
+EM_JS(void, JsShow, (double frame, const uint32_t* rgba, int width, int height, int first_row, int last_row,
+                     const uint8_t* indices, const uint8_t* dac, const uint32_t* view, int side), {
   const pixels = width * height;
-  Module.page.show(frame, rgba ? HEAPU8.subarray(rgba, rgba + 4 * pixels) : null, width, height,
+  Module.page.show(frame, rgba ? HEAPU8.subarray(rgba, rgba + 4 * pixels) : null, width, height, first_row, last_row,
                    HEAPU8.subarray(indices, indices + pixels), HEAPU8.subarray(dac, dac + 768),
                    view ? HEAPU8.subarray(view, view + 4 * side * side) : null, side);
 });
@@ -80,7 +81,8 @@ struct PageState {
   int64_t last_frame = -1;   // the last frame that ended; the monitor shows the next
   pc::MonitorStamp shown = {};
   bool picture_valid = false;
-  pc::MonitorPicture indices;  // the monitor's picture, DAC entries
+  pc::MonitorPicture indices;   // the monitor's picture, DAC entries
+  pc::MonitorPicture rendered;  // the next one, compared with it
   uint32_t picture[kMaxPictureWidth * kMaxPictureHeight];
   uint32_t text_generation = 0;  // of the rows last given to the page
   bool text_valid = false;
@@ -152,15 +154,34 @@ void Show() {
   const pc::Adapter& a = pc::g_adapter;
   const int64_t frame = p.last_frame + 1;
   const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
-  const bool picture_changed = !p.picture_valid || stamp != p.shown;
+  bool picture_changed = !p.picture_valid || stamp != p.shown;
+  int first = 0, last = -1;
   if (picture_changed) {
-    pc::MonitorRender(frame, p.indices);
+    pc::MonitorRender(frame, p.rendered);
+    const int width = p.rendered.width, height = p.rendered.height;
+    first = 0;
+    last = height - 1;
+    // With the same colours and size only the rows that changed are put on
+    // the page: a blink of the cursor is one row of cells.
+    if (p.picture_valid && width == p.indices.width && height == p.indices.height &&
+        stamp.dac_generation == p.shown.dac_generation && stamp.pel_mask == p.shown.pel_mask) {
+      const uint8_t* before = p.indices.pixels.data();
+      const uint8_t* after = p.rendered.pixels.data();
+      const size_t row_bytes = static_cast<size_t>(width);
+      while (first < height && memcmp(before + first * row_bytes, after + first * row_bytes, row_bytes) == 0) ++first;
+      while (last >= first && memcmp(before + last * row_bytes, after + last * row_bytes, row_bytes) == 0) --last;
+    }
+    p.indices.pixels.swap(p.rendered.pixels);
+    p.indices.width = width;
+    p.indices.height = height;
     uint32_t lookup[256];
     for (int i = 0; i < 256; ++i) lookup[i] = Rgba(a.dac[i & a.pel_mask]);
-    const size_t pixels = p.indices.pixels.size();
-    for (size_t i = 0; i < pixels; ++i) p.picture[i] = lookup[p.indices.pixels[i]];
+    for (size_t i = static_cast<size_t>(first) * width; i < static_cast<size_t>(last + 1) * width; ++i) {
+      p.picture[i] = lookup[p.indices.pixels[i]];
+    }
     p.shown = stamp;
     p.picture_valid = true;
+    picture_changed = first <= last;
   }
   if (a.mode == 0x03) ShowText();
 
@@ -179,7 +200,8 @@ void Show() {
   }
   if (picture_changed || view_changed) {
     JsShow(static_cast<double>(p.last_frame), picture_changed ? p.picture : nullptr, p.indices.width, p.indices.height,
-           p.indices.pixels.data(), &a.dac[0][0], view_changed && side > 0 ? p.view.data() : nullptr, side);
+           first, last, p.indices.pixels.data(), &a.dac[0][0], view_changed && side > 0 ? p.view.data() : nullptr,
+           side);
   }
 }
 

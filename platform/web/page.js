@@ -56,9 +56,12 @@
     if (palette.width !== side) palette.width = palette.height = side;
   }
 
-  function DrawMonitor() {
+  // Rows `first` to `last` of the source (all of it by default) into the
+  // monitor, each blown up by the same whole number.
+  function DrawMonitor(first = 0, last = shown.height - 1) {
+    const scale = picture.height / shown.height, rows = last - first + 1;
     pictureContext.imageSmoothingEnabled = false;
-    pictureContext.drawImage(source, 0, 0, picture.width, picture.height);
+    pictureContext.drawImage(source, 0, first, shown.width, rows, 0, first * scale, picture.width, rows * scale);
   }
 
   class Run {
@@ -123,7 +126,7 @@
     }
     viewSide() { return palette.width; }
     markedEntry() { return this.marked; }
-    show(frame, rgba, width, height, indices, dac, view, side) {
+    show(frame, rgba, width, height, first, last, indices, dac, view, side) {
       this.frame = frame;
       this.indices = indices;
       this.dac = dac;
@@ -135,9 +138,12 @@
         if (shown.width !== width || shown.height !== height) {
           shown = { width, height };
           FitMonitor();
+          first = 0;
+          last = height - 1;
         }
-        sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
-        DrawMonitor();
+        const pixels = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
+        sourceContext.putImageData(pixels, 0, 0, 0, first, width, last - first + 1);
+        DrawMonitor(first, last);
         this.pictures += 1;
         if (this.firstPictureMs === null) this.firstPictureMs = performance.now();
         if (this.firstGraphicsMs === null && document.body.dataset.mode === 'graphics') {
