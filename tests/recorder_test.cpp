@@ -33,7 +33,7 @@ TEST(RecordingRealTime, PauseLengthensTheFrameShown) {
   const std::string target = folder.Path("pause.webp");
   std::string error;
   pc::AdapterReset();
-  ASSERT_TRUE(host::RecorderOpen(target, 0, -1, error)) << error;
+  ASSERT_TRUE(host::RecorderOpen(target, false, 0, -1, error)) << error;
   pc::ClockStart(pc::Pace::kRealTime);
   pc::g_adapter.mode = 0x13;
   pc::g_adapter.dac[1][0] = 63;
@@ -78,7 +78,7 @@ TEST(RecordingRealTime, PauseLeavesAGapOfWholeFramesInAVideo) {
   const std::string target = folder.Path("pause.mkv");
   std::string error;
   pc::AdapterReset();
-  ASSERT_TRUE(host::RecorderOpen(target, 0, -1, error)) << error;
+  ASSERT_TRUE(host::RecorderOpen(target, false, 0, -1, error)) << error;
   pc::ClockStart(pc::Pace::kRealTime);
   pc::g_adapter.mode = 0x13;
   pc::ClockWaitUntil(pc::ClockRetraceStart(3) + 1000);

@@ -1,13 +1,18 @@
 // Animated GIF through giflib, resampled to 50 frames a second: browsers
 // show delays of 10 ms or less as 100 ms, so each 20 ms tick shows the frame
 // current at its start. Every image carries the DAC as its own colour table,
-// since the palette changes while the indices do not.
+// since the palette changes while the indices do not. The screen is
+// 320x200, or 640x400 in a file that holds text screens, as the WebP's
+// canvas (record_webp.cpp).
 #include <errno.h>
 #include <gif_lib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "platform/pc/adapter.h"
-#include "platform/host/capture/png.h"
+#include "platform/pc/text_screen.h"
+#include "platform/host/capture/record_canvas.h"
 #include "platform/host/capture/record_format.h"
 
 namespace host {
@@ -22,7 +27,9 @@ struct GifState {
   int write_errno = 0;  // what the failed write of the file said
   bool have_pending = false;
   int64_t ticks_written = 0;
-  uint8_t pending_pixels[pc::kPictureBytes];
+  FrameMap graphics_map;  // the pictures into the screen
+  FrameMap text_map;
+  std::vector<uint8_t> pending_pixels;  // on the screen, as DAC entries
   uint8_t pending_dac[256][3];
 };
 
@@ -64,10 +71,12 @@ bool PutImage(int ticks, std::string& error) {
     error = "out of memory";
     return false;
   }
+  const int width = g_gif.graphics_map.width;
+  const int height = g_gif.graphics_map.height;
   bool ok = EGifPutExtension(g_gif.gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK &&
-            EGifPutImageDesc(g_gif.gif, 0, 0, pc::kScreenWidth, pc::kScreenHeight, false, map) == GIF_OK;
-  for (int y = 0; ok && y < pc::kScreenHeight; ++y) {
-    ok = EGifPutLine(g_gif.gif, g_gif.pending_pixels + y * pc::kScreenWidth, pc::kScreenWidth) == GIF_OK;
+            EGifPutImageDesc(g_gif.gif, 0, 0, width, height, false, map) == GIF_OK;
+  for (int y = 0; ok && y < height; ++y) {
+    ok = EGifPutLine(g_gif.gif, g_gif.pending_pixels.data() + static_cast<size_t>(y) * width, width) == GIF_OK;
   }
   GifFreeMapObject(map);
   return ok || Fail(error);
@@ -92,10 +101,15 @@ void Abandon() {
   g_gif.have_pending = false;
 }
 
-bool Begin(FILE* file, const std::string&, std::string& error) {
+bool Begin(FILE* file, const std::string&, bool with_text, std::string& error) {
   Abandon();
   g_gif.write_errno = 0;
   g_gif.ticks_written = 0;
+  const int width = with_text ? 2 * pc::kScreenWidth : pc::kScreenWidth;
+  const int height = with_text ? 2 * pc::kScreenHeight : pc::kScreenHeight;
+  g_gif.graphics_map = MapIntoFrame(pc::kScreenWidth, pc::kScreenHeight, width, height);
+  g_gif.text_map = MapIntoFrame(pc::kTextPictureWidth, pc::kTextPictureHeight, width, height);
+  g_gif.pending_pixels.resize(static_cast<size_t>(width) * height);
   int code = 0;
   g_gif.gif = EGifOpen(file, Write, &code);
   if (!g_gif.gif) {
@@ -106,7 +120,7 @@ bool Begin(FILE* file, const std::string&, std::string& error) {
   // NETSCAPE2.0 application block: loop forever.
   static const GifByteType kLoopName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
   static const GifByteType kLoopForever[] = {1, 0, 0};
-  if (EGifPutScreenDesc(g_gif.gif, pc::kScreenWidth, pc::kScreenHeight, 8, 0, nullptr) != GIF_OK ||
+  if (EGifPutScreenDesc(g_gif.gif, width, height, 8, 0, nullptr) != GIF_OK ||
       EGifPutExtensionLeader(g_gif.gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
       EGifPutExtensionBlock(g_gif.gif, sizeof kLoopName, kLoopName) != GIF_OK ||
       EGifPutExtensionBlock(g_gif.gif, sizeof kLoopForever, kLoopForever) != GIF_OK ||
@@ -118,11 +132,12 @@ bool Begin(FILE* file, const std::string&, std::string& error) {
   return true;
 }
 
-bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], FrameStart start, bool, std::string& error) {
+bool Add(const RecordPicture& picture, FrameStart start, bool, std::string& error) {
   const int64_t start_ms = start.ms;
   if (!FlushPending(start_ms, error)) return false;
-  memcpy(g_gif.pending_pixels, pixels, sizeof g_gif.pending_pixels);
-  memcpy(g_gif.pending_dac, dac, sizeof g_gif.pending_dac);
+  const FrameMap& map = picture.width == pc::kTextPictureWidth ? g_gif.text_map : g_gif.graphics_map;
+  MapPicture(picture.pixels, picture.width, map, g_gif.pending_pixels.data());
+  memcpy(g_gif.pending_dac, picture.dac, sizeof g_gif.pending_dac);
   g_gif.have_pending = true;
   return true;
 }
@@ -141,7 +156,7 @@ bool Finish(FrameStart end, std::string& error) {
   return true;
 }
 
-const RecordFormat kGif = {Begin, Add, Finish, Abandon, false};
+const RecordFormat kGif = {Begin, Add, Finish, Abandon, false, false};
 
 }  // namespace
 

@@ -11,8 +11,12 @@
 // The .mp4 and .webm pictures are 1600x1200: each pixel 5 wide and 6 tall,
 // by nearest pixel, which is 4:3 with square pixels. Since both factors are
 // at least 2, every pixel owns whole samples of the halved colour planes, so
-// no one-pixel line is smeared into its neighbours. The .mkv keeps 320x200
-// with a sample aspect ratio of 5:6.
+// no one-pixel line is smeared into its neighbours. A text screen fills the
+// same 1600x1200, each 9x16 cell 20x48 (record_canvas.h). The .mkv keeps
+// 320x200 with a sample aspect ratio of 5:6; a file that holds text screens
+// is 720x400 with 20:27, as the monitor shows mode 03h: the text screen dot
+// for dot, and each graphics pixel a block of 3 or 2 columns by 2 rows of
+// its colour, so that decoding gives back every frame exactly.
 //
 // Encoding runs on worker threads: the emulated PC hands over each frame's
 // indices and DAC (64 KB) and goes on. libvpx keeps only three or four cores
@@ -39,10 +43,13 @@ extern "C" {
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <vector>
 
 #include "platform/pc/adapter.h"
+#include "platform/pc/text_screen.h"
+#include "platform/host/capture/record_canvas.h"
 #include "platform/host/capture/record_format.h"
 
 namespace host {
@@ -52,10 +59,8 @@ namespace {
 // 800 x 449 / 25,175,000 s, reduced.
 constexpr AVRational kFramePeriod = {1796, 125875};
 constexpr AVRational kFrameRate = {125875, 1796};
-constexpr int kScaleX = 5;
-constexpr int kScaleY = 6;
-constexpr int kVideoWidth = pc::kScreenWidth * kScaleX;
-constexpr int kVideoHeight = pc::kScreenHeight * kScaleY;
+constexpr int kVideoWidth = 1600;
+constexpr int kVideoHeight = 1200;
 constexpr size_t kQueuedFrames = 8;  // ahead of a single encoder
 constexpr int kIoBufferBytes = 1 << 16;
 
@@ -70,7 +75,8 @@ struct Plan {
 };
 
 struct Picture {
-  uint8_t pixels[pc::kPictureBytes];
+  int width = 0;
+  std::vector<uint8_t> pixels;  // rows of `width` DAC entries
   uint8_t dac[256][3];
 };
 
@@ -100,6 +106,8 @@ struct Encoder {
 struct VideoState {
   Kind kind = Kind::kMp4;
   Plan plan = {};
+  FrameMap graphics_map;  // the pictures into the stream's frame
+  FrameMap text_map;
   int fd = -1;
   AVFormatContext* format = nullptr;
   AVStream* stream = nullptr;
@@ -256,45 +264,57 @@ void YuvColours(const uint8_t (*dac)[3], YuvColour* colours) {
   }
 }
 
-// The picture enlarged 5 x 6 into the frame's planes. A colour sample covers
-// 2 x 2 pixels; where its two columns fall on two source pixels it takes
-// their mean.
-void ConvertYuv(const Picture& picture, AVFrame* frame) {
+// The picture through `map` into the frame's planes. A colour sample covers
+// 2 x 2 pixels and takes the mean of their colours.
+void ConvertYuv(const Picture& picture, const FrameMap& map, AVFrame* frame) {
   YuvColour colours[256];
   YuvColours(picture.dac, colours);
-  for (int row = 0; row < pc::kScreenHeight; ++row) {
-    const uint8_t* source = picture.pixels + row * pc::kScreenWidth;
-    uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(row) * kScaleY * frame->linesize[0];
-    for (int x = 0; x < pc::kScreenWidth; ++x) memset(luma + x * kScaleX, colours[source[x]].y, kScaleX);
-    for (int copy = 1; copy < kScaleY; ++copy) memcpy(luma + copy * frame->linesize[0], luma, kVideoWidth);
-
-    const int chroma_row = row * kScaleY / 2;
-    uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(chroma_row) * frame->linesize[1];
-    uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(chroma_row) * frame->linesize[2];
-    for (int cx = 0; cx < kVideoWidth / 2; ++cx) {
-      const YuvColour& left = colours[source[2 * cx / kScaleX]];
-      const YuvColour& right = colours[source[(2 * cx + 1) / kScaleX]];
-      cb[cx] = static_cast<uint8_t>((left.cb2 + right.cb2 + 2) >> 2);
-      cr[cx] = static_cast<uint8_t>((left.cr2 + right.cr2 + 2) >> 2);
+  uint8_t top[kVideoWidth], bottom[kVideoWidth];
+  const uint8_t* pixels = picture.pixels.data();
+  for (int y = 0; y < map.height; ++y) {
+    uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+    if (y > 0 && map.rows[y] == map.rows[y - 1]) {
+      memcpy(luma, luma - frame->linesize[0], static_cast<size_t>(map.width));
+      continue;
     }
-    for (int copy = 1; copy < kScaleY / 2; ++copy) {
-      memcpy(cb + copy * frame->linesize[1], cb, kVideoWidth / 2);
-      memcpy(cr + copy * frame->linesize[2], cr, kVideoWidth / 2);
+    MapRow(pixels, picture.width, map, y, top);
+    for (int x = 0; x < map.width; ++x) luma[x] = static_cast<uint8_t>(colours[top[x]].y);
+  }
+  for (int cy = 0; cy < map.height / 2; ++cy) {
+    uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(cy) * frame->linesize[1];
+    uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(cy) * frame->linesize[2];
+    const int y = 2 * cy;
+    if (cy > 0 && map.rows[y] == map.rows[y - 2] && map.rows[y + 1] == map.rows[y - 1]) {
+      memcpy(cb, cb - frame->linesize[1], static_cast<size_t>(map.width / 2));
+      memcpy(cr, cr - frame->linesize[2], static_cast<size_t>(map.width / 2));
+      continue;
+    }
+    MapRow(pixels, picture.width, map, y, top);
+    MapRow(pixels, picture.width, map, y + 1, bottom);
+    for (int cx = 0; cx < map.width / 2; ++cx) {
+      const YuvColour& a = colours[top[2 * cx]];
+      const YuvColour& b = colours[top[2 * cx + 1]];
+      const YuvColour& c = colours[bottom[2 * cx]];
+      const YuvColour& d = colours[bottom[2 * cx + 1]];
+      cb[cx] = static_cast<uint8_t>((a.cb2 + b.cb2 + c.cb2 + d.cb2 + 4) >> 3);
+      cr[cx] = static_cast<uint8_t>((a.cr2 + b.cr2 + c.cr2 + d.cr2 + 4) >> 3);
     }
   }
 }
 
-// 320x200 as 0RGB words, the colours the screen shows.
-void ConvertRgb(const Picture& picture, AVFrame* frame) {
+// The picture through `map` as 0RGB words, the colours the screen shows.
+void ConvertRgb(const Picture& picture, const FrameMap& map, AVFrame* frame) {
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
     colours[i] = static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][0])) << 16 |
                  static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][1])) << 8 |
                  pc::ExpandIntensity(picture.dac[i][2]);
   }
-  for (int y = 0; y < pc::kScreenHeight; ++y) {
+  uint8_t indices[pc::kTextPictureWidth];
+  for (int y = 0; y < map.height; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0]);
-    for (int x = 0; x < pc::kScreenWidth; ++x) row[x] = colours[picture.pixels[y * pc::kScreenWidth + x]];
+    MapRow(picture.pixels.data(), picture.width, map, y, indices);
+    for (int x = 0; x < map.width; ++x) row[x] = colours[indices[x]];
   }
 }
 
@@ -335,8 +355,9 @@ void CloseEncoder(Encoder& encoder) {
   encoder.have_picture = false;
 }
 
-// Sets up an encoder for `kind`; false with `error` set.
-bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encoder, std::string& error) {
+// Sets up an encoder for `kind` with frames of `size`; false with `error` set.
+bool OpenEncoder(Kind kind, const Plan& plan, const FrameMap& size, bool global_header, Encoder& encoder,
+                 std::string& error) {
   const char* name = kind == Kind::kMp4 ? "libx264" : kind == Kind::kWebm ? "libvpx-vp9" : "ffv1";
   const AVCodec* codec = g_av.avcodec_find_encoder_by_name(name);
   if (!codec) {
@@ -356,10 +377,12 @@ bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encod
   c->framerate = kFrameRate;
   c->thread_count = plan.threads;
   AVDictionary* options = nullptr;
+  c->width = size.width;
+  c->height = size.height;
+  // The shape of a pixel that makes the frame 4:3.
+  const int aspect_gcd = std::gcd(4 * size.height, 3 * size.width);
+  c->sample_aspect_ratio = {4 * size.height / aspect_gcd, 3 * size.width / aspect_gcd};
   if (kind == Kind::kMkv) {
-    c->width = pc::kScreenWidth;
-    c->height = pc::kScreenHeight;
-    c->sample_aspect_ratio = {kScaleX, kScaleY};
     c->pix_fmt = AV_PIX_FMT_0RGB32;
     c->color_range = AVCOL_RANGE_JPEG;
     c->colorspace = AVCOL_SPC_RGB;
@@ -372,9 +395,6 @@ bool OpenEncoder(Kind kind, const Plan& plan, bool global_header, Encoder& encod
     // the speed. The large context model buys 2% for 15% more time.
     g_av.av_dict_set(&options, "coder", "range_def", 0);
   } else {
-    c->width = kVideoWidth;
-    c->height = kVideoHeight;
-    c->sample_aspect_ratio = {1, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->color_range = AVCOL_RANGE_MPEG;
     c->colorspace = AVCOL_SPC_SMPTE170M;
@@ -449,8 +469,9 @@ bool Encode(Encoder& encoder, AVFrame* frame, std::vector<AVPacket*>& packets, s
   return false;
 }
 
-bool EncodeFrame(Kind kind, Encoder& encoder, const QueuedFrame& queued, std::vector<AVPacket*>& packets,
-                 std::string& error) {
+bool EncodeFrame(const VideoState& state, Encoder& encoder, const QueuedFrame& queued,
+                 std::vector<AVPacket*>& packets, std::string& error) {
+  const Kind kind = state.kind;
   if (kind == Kind::kMkv && queued.repeat && encoder.last_packet) {
     // Every FFV1 frame stands alone, so a repeat codes to the same bytes.
     AVPacket* packet = g_av.av_packet_clone(encoder.last_packet);
@@ -469,10 +490,12 @@ bool EncodeFrame(Kind kind, Encoder& encoder, const QueuedFrame& queued, std::ve
     return false;
   }
   if (!queued.repeat || !encoder.have_picture) {
+    const Picture& picture = *queued.picture;
+    const FrameMap& map = picture.width == pc::kTextPictureWidth ? state.text_map : state.graphics_map;
     if (kind == Kind::kMkv) {
-      ConvertRgb(*queued.picture, encoder.frame);
+      ConvertRgb(picture, map, encoder.frame);
     } else {
-      ConvertYuv(*queued.picture, encoder.frame);
+      ConvertYuv(picture, map, encoder.frame);
     }
     encoder.have_picture = true;
   }
@@ -502,8 +525,8 @@ void Work() {
     if (number == 0) std::swap(encoder, state.first_encoder);
     lock.unlock();
     std::string error;
-    bool ok = encoder.codec ||
-              OpenEncoder(state.kind, state.plan, state.format->oformat->flags & AVFMT_GLOBALHEADER, encoder, error);
+    bool ok = encoder.codec || OpenEncoder(state.kind, state.plan, state.graphics_map,
+                                           state.format->oformat->flags & AVFMT_GLOBALHEADER, encoder, error);
     lock.lock();
     while (ok) {
       state.changed.wait(lock, [&] { return Stopped(state) || !segment.frames.empty() || segment.closed; });
@@ -518,7 +541,7 @@ void Work() {
       }
       lock.unlock();
       std::vector<AVPacket*> packets;
-      ok = last ? Encode(encoder, nullptr, packets, error) : EncodeFrame(state.kind, encoder, queued, packets, error);
+      ok = last ? Encode(encoder, nullptr, packets, error) : EncodeFrame(state, encoder, queued, packets, error);
       queued.picture.reset();
       lock.lock();
       segment.packets.insert(segment.packets.end(), packets.begin(), packets.end());
@@ -572,13 +595,20 @@ Plan PlanFor(Kind kind) {
   return {1, INT64_MAX, 0};
 }
 
-bool Begin(Kind kind, FILE* file, const std::string& path, std::string& error) {
+bool Begin(Kind kind, FILE* file, const std::string& path, bool with_text, std::string& error) {
   Abandon();
   if (!LoadAv(error)) return false;
   g_video = new VideoState;
   VideoState& state = *g_video;
   state.kind = kind;
   state.plan = PlanFor(kind);
+  int width = kVideoWidth, height = kVideoHeight;
+  if (kind == Kind::kMkv) {
+    width = with_text ? pc::kTextPictureWidth : pc::kScreenWidth;
+    height = with_text ? pc::kTextPictureHeight : pc::kScreenHeight;
+  }
+  state.graphics_map = MapIntoFrame(pc::kScreenWidth, pc::kScreenHeight, width, height);
+  state.text_map = MapIntoFrame(pc::kTextPictureWidth, pc::kTextPictureHeight, width, height);
   state.fd = fileno(file);
   g_av.av_log_set_level(AV_LOG_QUIET);  // failures are reported as one line of our own
 
@@ -602,7 +632,8 @@ bool Begin(Kind kind, FILE* file, const std::string& path, std::string& error) {
     Abandon();
     return false;
   }
-  if (!OpenEncoder(kind, state.plan, state.format->oformat->flags & AVFMT_GLOBALHEADER, state.first_encoder, error)) {
+  if (!OpenEncoder(kind, state.plan, state.graphics_map, state.format->oformat->flags & AVFMT_GLOBALHEADER,
+                   state.first_encoder, error)) {
     Abandon();
     return false;
   }
@@ -631,13 +662,14 @@ bool Begin(Kind kind, FILE* file, const std::string& path, std::string& error) {
   return true;
 }
 
-bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], FrameStart start, bool repeat, std::string& error) {
+bool Add(const RecordPicture& shown, FrameStart start, bool repeat, std::string& error) {
   VideoState& state = *g_video;
   std::shared_ptr<const Picture> picture = state.last_picture;
   if (!repeat || !picture) {
     auto copy = std::make_shared<Picture>();
-    memcpy(copy->pixels, pixels, sizeof copy->pixels);
-    memcpy(copy->dac, dac, sizeof copy->dac);
+    copy->width = shown.width;
+    copy->pixels.assign(shown.pixels, shown.pixels + static_cast<size_t>(shown.width) * shown.height);
+    memcpy(copy->dac, shown.dac, sizeof copy->dac);
     picture = std::move(copy);
   }
   // Enough frames for every encoder to have a whole segment to work on.
@@ -698,15 +730,19 @@ bool Finish(FrameStart end, std::string& error) {
   return true;
 }
 
-bool BeginMp4(FILE* file, const std::string& path, std::string& error) { return Begin(Kind::kMp4, file, path, error); }
-bool BeginWebm(FILE* file, const std::string& path, std::string& error) {
-  return Begin(Kind::kWebm, file, path, error);
+bool BeginMp4(FILE* file, const std::string& path, bool with_text, std::string& error) {
+  return Begin(Kind::kMp4, file, path, with_text, error);
 }
-bool BeginMkv(FILE* file, const std::string& path, std::string& error) { return Begin(Kind::kMkv, file, path, error); }
+bool BeginWebm(FILE* file, const std::string& path, bool with_text, std::string& error) {
+  return Begin(Kind::kWebm, file, path, with_text, error);
+}
+bool BeginMkv(FILE* file, const std::string& path, bool with_text, std::string& error) {
+  return Begin(Kind::kMkv, file, path, with_text, error);
+}
 
-const RecordFormat kMp4 = {BeginMp4, Add, Finish, Abandon, true};
-const RecordFormat kWebm = {BeginWebm, Add, Finish, Abandon, true};
-const RecordFormat kMkv = {BeginMkv, Add, Finish, Abandon, true};
+const RecordFormat kMp4 = {BeginMp4, Add, Finish, Abandon, true, true};
+const RecordFormat kWebm = {BeginWebm, Add, Finish, Abandon, true, true};
+const RecordFormat kMkv = {BeginMkv, Add, Finish, Abandon, true, false};
 
 }  // namespace
 

@@ -5,6 +5,11 @@
 // however long the recording; the file's header, which holds its size, is
 // written last.
 //
+// The canvas is 320x200, as the graphics are; a file that holds text
+// screens is 640x400, the graphics' pixels doubled and the text screen in
+// the VGA's 8-dot cells (record_canvas.h). WebP has no pixel shape: shown
+// as they are, both are 16:10 where the monitor shows 4:3.
+//
 // The container: RIFF "WEBP" with a VP8X chunk (canvas size, the animation
 // flag), an ANIM chunk (background, loop count) and one ANMF chunk per frame
 // (offset, size, duration, blending) around the frame's VP8L chunk.
@@ -20,7 +25,9 @@
 #include <vector>
 
 #include "platform/pc/adapter.h"
+#include "platform/pc/text_screen.h"
 #include "platform/host/capture/png.h"
+#include "platform/host/capture/record_canvas.h"
 #include "platform/host/capture/record_format.h"
 
 namespace host {
@@ -50,6 +57,9 @@ struct Job {
 struct WebpState {
   FILE* file = nullptr;
   WebPConfig config;
+  FrameMap graphics_map;  // the pictures into the canvas
+  FrameMap text_map;
+  std::vector<uint8_t> mapped;  // a picture on the canvas, as DAC entries
   std::vector<uint32_t> previous;  // the whole last frame
   std::deque<Job> jobs;            // in frame order, from the first not yet written
   size_t next_job = 0;             // the first job no worker has taken
@@ -182,9 +192,14 @@ void Abandon() {
   g_webp = nullptr;
 }
 
-bool Begin(FILE* file, const std::string&, std::string& error) {
+bool Begin(FILE* file, const std::string&, bool with_text, std::string& error) {
   Abandon();
   g_webp = new WebpState;
+  const int width = with_text ? 2 * pc::kScreenWidth : pc::kScreenWidth;
+  const int height = with_text ? 2 * pc::kScreenHeight : pc::kScreenHeight;
+  g_webp->graphics_map = MapIntoFrame(pc::kScreenWidth, pc::kScreenHeight, width, height);
+  g_webp->text_map = MapIntoFrame(pc::kTextPictureWidth, pc::kTextPictureHeight, width, height);
+  g_webp->mapped.resize(static_cast<size_t>(width) * height);
   // The fastest effort: above it the files shrink by a tenth at four to
   // eight times the time.
   if (!WebPConfigInit(&g_webp->config) || !WebPConfigLosslessPreset(&g_webp->config, 0)) {
@@ -205,18 +220,18 @@ bool Begin(FILE* file, const std::string&, std::string& error) {
 // The smallest rectangle holding every pixel of `argb` that differs from
 // the frame before, widened to even offsets as WebP frames need; false if
 // none does.
-bool Changed(const std::vector<uint32_t>& argb, Rect& rect) {
-  int left = pc::kScreenWidth, right = -1, top = pc::kScreenHeight, bottom = -1;
-  for (int y = 0; y < pc::kScreenHeight; ++y) {
-    const uint32_t* row = argb.data() + y * pc::kScreenWidth;
-    const uint32_t* before = g_webp->previous.data() + y * pc::kScreenWidth;
-    if (memcmp(row, before, pc::kScreenWidth * sizeof(uint32_t)) == 0) continue;
+bool Changed(const std::vector<uint32_t>& argb, int width, int height, Rect& rect) {
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = argb.data() + y * width;
+    const uint32_t* before = g_webp->previous.data() + y * width;
+    if (memcmp(row, before, width * sizeof(uint32_t)) == 0) continue;
     if (top > y) top = y;
     bottom = y;
     int x = 0;
     while (row[x] == before[x]) ++x;
     if (left > x) left = x;
-    x = pc::kScreenWidth - 1;
+    x = width - 1;
     while (row[x] == before[x]) --x;
     if (right < x) right = x;
   }
@@ -226,21 +241,25 @@ bool Changed(const std::vector<uint32_t>& argb, Rect& rect) {
   return bottom >= 0;
 }
 
-bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], FrameStart start, bool, std::string& error) {
+bool Add(const RecordPicture& picture, FrameStart start, bool, std::string& error) {
   const int64_t start_ms = start.ms;
   WebpState& state = *g_webp;
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i] = 0xFF000000u | static_cast<uint32_t>(pc::ExpandIntensity(dac[i][0])) << 16 |
-                 static_cast<uint32_t>(pc::ExpandIntensity(dac[i][1])) << 8 | pc::ExpandIntensity(dac[i][2]);
+    colours[i] = 0xFF000000u | static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][0])) << 16 |
+                 static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][1])) << 8 |
+                 pc::ExpandIntensity(picture.dac[i][2]);
   }
-  std::vector<uint32_t> argb(pc::kPictureBytes);
-  for (int i = 0; i < pc::kPictureBytes; ++i) argb[i] = colours[pixels[i]];
+  const FrameMap& map = picture.width == pc::kTextPictureWidth ? state.text_map : state.graphics_map;
+  const int width = map.width;
+  MapPicture(picture.pixels, picture.width, map, state.mapped.data());
+  std::vector<uint32_t> argb(state.mapped.size());
+  for (size_t i = 0; i < argb.size(); ++i) argb[i] = colours[state.mapped[i]];
 
   const bool first = state.previous.empty();
-  Rect rect = {0, 0, pc::kScreenWidth, pc::kScreenHeight};
+  Rect rect = {0, 0, width, map.height};
   // Other indices or colours can still show the same picture: it only lasts longer.
-  if (!first && !Changed(argb, rect)) return true;
+  if (!first && !Changed(argb, width, map.height, rect)) return true;
 
   std::unique_lock<std::mutex> lock(state.mutex);
   state.jobs.emplace_back();
@@ -250,14 +269,14 @@ bool Add(const uint8_t* pixels, const uint8_t (*dac)[3], FrameStart start, bool,
   WebPMemoryWriterInit(&job.encoded);
   job.argb.resize(static_cast<size_t>(rect.width) * rect.height);
   for (int y = 0; y < rect.height; ++y) {
-    memcpy(job.argb.data() + y * rect.width, argb.data() + (rect.y + y) * pc::kScreenWidth + rect.x,
+    memcpy(job.argb.data() + y * rect.width, argb.data() + (rect.y + y) * width + rect.x,
            rect.width * sizeof(uint32_t));
   }
   if (!first) {
     job.changes = job.argb;
     size_t unchanged = 0;
     for (int y = 0; y < rect.height; ++y) {
-      const uint32_t* before = state.previous.data() + (rect.y + y) * pc::kScreenWidth + rect.x;
+      const uint32_t* before = state.previous.data() + (rect.y + y) * width + rect.x;
       uint32_t* row = job.changes.data() + y * rect.width;
       for (int x = 0; x < rect.width; ++x) {
         if (row[x] != before[x]) continue;
@@ -294,8 +313,8 @@ bool Finish(FrameStart end, std::string& error) {
   memcpy(header + 8, "WEBPVP8X", 8);
   PutLe(header + 16, 10, 4);
   header[20] = static_cast<uint8_t>(0x02 | (state.any_blend ? 0x10 : 0));  // animation, alpha
-  PutLe(header + 24, pc::kScreenWidth - 1, 3);
-  PutLe(header + 27, pc::kScreenHeight - 1, 3);
+  PutLe(header + 24, static_cast<uint32_t>(state.graphics_map.width - 1), 3);
+  PutLe(header + 27, static_cast<uint32_t>(state.graphics_map.height - 1), 3);
   memcpy(header + 30, "ANIM", 4);
   PutLe(header + 34, 6, 4);
   PutLe(header + 38, 0xFF000000u, 4);  // background: opaque black
@@ -307,7 +326,7 @@ bool Finish(FrameStart end, std::string& error) {
   return WriteBytes(header, sizeof header, error) && fseek(state.file, 0, SEEK_END) == 0;
 }
 
-const RecordFormat kWebp = {Begin, Add, Finish, Abandon, false};
+const RecordFormat kWebp = {Begin, Add, Finish, Abandon, false, false};
 
 }  // namespace
 

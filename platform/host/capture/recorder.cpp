@@ -1,20 +1,32 @@
 // --record: the frames of the graphics part, from the switch to mode 13h to
-// the switch back, written to an animation with their true timing.
+// the switch back, or every frame of a range given with the file, text
+// screens included, written to an animation with their true timing.
 //
-// The recorder watches every frame end. A frame belongs to the graphics part
-// when the adapter is in mode 13h as the clock leaves it, the same moment a
-// snapshot sees; a frame range given with the file narrows that further.
+// The recorder watches every frame end and takes the monitor's picture as
+// the clock leaves the frame, the same moment a snapshot sees. Without a
+// range a frame belongs to the recording when the adapter is in mode 13h;
+// with one, when its number is in the range, whatever it shows.
 // Frame n starts at (n - first) / 70.0863 Hz, first being the first frame
 // recorded, rounded to the millisecond each time, so rounding never adds up;
-// the video formats count whole frames instead. In real time the host time
-// the clock spent paused is added, so a pause shows as a longer frame. A
-// frame equal to the one before only lengthens it, except in the formats
+// the video formats count whole frames instead. Every frame counts as one
+// period of mode 13h: mode 03h's frames are 4.4 in a million shorter, which
+// takes almost four minutes of text to make a millisecond. In real time the host
+// time the clock spent paused is added, so a pause shows as a longer frame.
+// A frame equal to the one before only lengthens it, except in the formats
 // that take every frame (the videos, at a constant frame rate).
 //
+// A file holds frames of one size, and a text screen needs a larger one
+// than the graphics in some formats (.mkv, .webp, .gif). A range that starts
+// in text mode has it from the start; one that starts in graphics keeps its
+// frames in memory, unwritten, until it meets a text screen (the file is
+// begun again with the larger frame and they are written into it), or ends
+// without one (they are written at the graphics' size), or until they fill
+// kHeldBytes (the larger frame holds either).
+//
 // The file is written beside its name as NAME.part and renamed into place
-// when complete. When the program ends inside the graphics part (the keys
-// ran out, the break key, a signal) the file is completed with the frames
-// that ended: it is a true record of what was on the screen. A write failure
+// when complete. When the program ends inside the recording (the keys ran
+// out, the break key, a signal) the file is completed with the frames that
+// ended: it is a true record of what was on the screen. A write failure
 // ends the program and leaves no file under the name.
 #include "platform/host/capture/recorder.h"
 
@@ -26,8 +38,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/monitor.h"
 #include "platform/pc/text.h"
 #include "platform/host/capture/record_format.h"
 #include "platform/host/process/exit.h"
@@ -50,24 +66,38 @@ namespace {
 
 enum class Stage { kClosed, kWaiting, kRecording, kDone };
 
+// Frames held while the file's frame size is not known: graphics only.
+constexpr size_t kHeldBytes = 64u << 20;
+
+struct HeldFrame {
+  std::shared_ptr<const std::vector<uint8_t>> pixels;  // shared with the frames before while unchanged
+  uint8_t dac[256][3];
+  FrameStart start;
+  bool repeat;
+};
+
 struct RecorderState {
   Stage stage = Stage::kClosed;
   const RecordFormat* format = nullptr;
   std::string path;
   std::string temporary;
   FILE* file = nullptr;
+  bool any_screen = false;  // a range was given: text screens are recorded too
   int64_t wanted_first_frame = 0;
   int64_t wanted_last_frame = -1;
   int64_t first_frame = 0;
-  int64_t last_frame = 0;        // the last graphics frame that ended
-  int64_t pause_base_ns = 0;     // where the clock's start stood before the graphics part
+  int64_t last_frame = 0;     // the last recorded frame that ended
+  int64_t pause_base_ns = 0;  // where the clock's start stood before the recording
   bool have_pause_base = false;
-  int64_t pause_ns = 0;          // host time paused before the next frame starts
+  int64_t pause_ns = 0;  // host time paused before the next frame starts
   int64_t last_start_ms = -1;
-  uint8_t pixels[pc::kPictureBytes];  // the last frame handed to the format
+  pc::MonitorPicture picture;  // the last frame handed to the format
+  pc::MonitorPicture rendered;
   uint8_t dac[256][3];
-  uint32_t vram_generation = 0;
-  uint32_t dac_generation = 0;
+  pc::MonitorStamp stamp = {};
+  bool size_known = false;  // whether the file's frame size is settled
+  std::vector<HeldFrame> held;
+  size_t held_bytes = 0;
 };
 
 RecorderState g_recorder;
@@ -111,6 +141,7 @@ void Discard() {
   if (g_recorder.file) fclose(g_recorder.file);
   g_recorder.file = nullptr;
   unlink(g_recorder.temporary.c_str());
+  g_recorder.held.clear();
   g_recorder.stage = Stage::kDone;
 }
 
@@ -120,8 +151,50 @@ void Discard() {
   HostExit(kExitIoError, message.c_str());
 }
 
+void Add(const RecordPicture& picture, FrameStart start, bool repeat) {
+  std::string error;
+  if (!g_recorder.format->add(picture, start, repeat, error)) Fail(error);
+}
+
+// Settles the file's frame size: with `with_text` the file is begun again
+// with the frame that holds text screens. The frames held are written.
+void SettleFrameSize(bool with_text) {
+  g_recorder.size_known = true;
+  if (with_text) {
+    g_recorder.format->abandon();
+    std::string error;
+    FILE* file = g_recorder.file;
+    if (fflush(file) != 0 || fseek(file, 0, SEEK_SET) != 0 || ftruncate(fileno(file), 0) != 0) Fail(strerror(errno));
+    if (!g_recorder.format->begin(file, g_recorder.temporary, true, error)) Fail(error);
+  }
+  for (const HeldFrame& frame : g_recorder.held) {
+    Add({pc::kScreenWidth, pc::kScreenHeight, frame.pixels->data(), frame.dac}, frame.start, frame.repeat);
+  }
+  g_recorder.held.clear();
+  g_recorder.held_bytes = 0;
+}
+
+void Hold(const RecordPicture& picture, FrameStart start, bool repeat) {
+  std::vector<HeldFrame>& held = g_recorder.held;
+  held.emplace_back();
+  HeldFrame& frame = held.back();
+  const size_t bytes = static_cast<size_t>(picture.width) * picture.height;
+  if (held.size() > 1 && memcmp(held[held.size() - 2].pixels->data(), picture.pixels, bytes) == 0) {
+    frame.pixels = held[held.size() - 2].pixels;
+  } else {
+    frame.pixels = std::make_shared<const std::vector<uint8_t>>(picture.pixels, picture.pixels + bytes);
+    g_recorder.held_bytes += bytes;
+  }
+  memcpy(frame.dac, picture.dac, sizeof frame.dac);
+  frame.start = start;
+  frame.repeat = repeat;
+  g_recorder.held_bytes += sizeof frame;
+  if (g_recorder.held_bytes > kHeldBytes) SettleFrameSize(true);
+}
+
 // Completes the file with the last frame ending at `end_frame`'s start.
 void Finish(int64_t end_frame) {
+  if (!g_recorder.size_known) SettleFrameSize(false);
   std::string error;
   if (!g_recorder.format->finish(StartOf(end_frame, g_recorder.pause_ns), error)) Fail(error);
   g_recorder.format->abandon();
@@ -135,47 +208,57 @@ void Finish(int64_t end_frame) {
   g_recorder.stage = Stage::kDone;
 }
 
-bool SameAsLast() {
-  if (pc::g_adapter.vram_generation == g_recorder.vram_generation &&
-      pc::g_adapter.dac_generation == g_recorder.dac_generation) {
-    return true;
+// Takes the monitor's picture of `frame`, unless its stamp says it is the
+// last one again; true if it shows what the last one showed.
+bool TakePicture(int64_t frame, bool first) {
+  const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
+  if (!first && stamp == g_recorder.stamp) return true;
+  g_recorder.stamp = stamp;
+  pc::MonitorRender(frame, g_recorder.rendered);
+  // Rewriting a value the DAC already holds still moves the stamp on.
+  const bool same = !first && g_recorder.rendered.width == g_recorder.picture.width &&
+                    g_recorder.rendered.pixels == g_recorder.picture.pixels &&
+                    memcmp(pc::g_adapter.dac, g_recorder.dac, sizeof g_recorder.dac) == 0;
+  if (!same) {
+    std::swap(g_recorder.picture, g_recorder.rendered);
+    memcpy(g_recorder.dac, pc::g_adapter.dac, sizeof g_recorder.dac);
   }
-  // Rewriting a value the DAC already holds still bumps the counters.
-  return memcmp(pc::g_adapter.dac, g_recorder.dac, sizeof g_recorder.dac) == 0 &&
-         memcmp(pc::g_adapter.vram, g_recorder.pixels, sizeof g_recorder.pixels) == 0;
+  return same;
 }
 
 void Capture(int64_t frame, int64_t pause_ns) {
   const FrameStart start = StartOf(frame, pause_ns);
   const bool first = g_recorder.last_start_ms < 0;
-  const bool repeat = !first && SameAsLast();
+  const bool repeat = TakePicture(frame, first);
   if (!first && (start.ms <= g_recorder.last_start_ms || repeat) && !g_recorder.format->every_frame) return;
-  if (!repeat) {
-    memcpy(g_recorder.pixels, pc::g_adapter.vram, sizeof g_recorder.pixels);
-    memcpy(g_recorder.dac, pc::g_adapter.dac, sizeof g_recorder.dac);
-    g_recorder.vram_generation = pc::g_adapter.vram_generation;
-    g_recorder.dac_generation = pc::g_adapter.dac_generation;
-  }
   g_recorder.last_start_ms = start.ms;
-  std::string error;
-  if (!g_recorder.format->add(g_recorder.pixels, g_recorder.dac, start, repeat, error)) Fail(error);
+  const pc::MonitorPicture& shown = g_recorder.picture;
+  const RecordPicture picture = {shown.width, shown.height, shown.pixels.data(), g_recorder.dac};
+  if (!g_recorder.size_known && shown.width != pc::kScreenWidth) SettleFrameSize(true);
+  if (g_recorder.size_known) {
+    Add(picture, start, repeat);
+  } else {
+    Hold(picture, start, repeat);
+  }
 }
 
 void FrameEnded(int64_t frame) {
   if (g_recorder.stage != Stage::kWaiting && g_recorder.stage != Stage::kRecording) return;
-  const bool graphics = pc::g_adapter.mode == 0x13 && frame >= g_recorder.wanted_first_frame &&
-                        (g_recorder.wanted_last_frame < 0 || frame <= g_recorder.wanted_last_frame);
+  const bool wanted = (g_recorder.any_screen || pc::g_adapter.mode == 0x13) &&
+                      frame >= g_recorder.wanted_first_frame &&
+                      (g_recorder.wanted_last_frame < 0 || frame <= g_recorder.wanted_last_frame);
   if (g_recorder.stage == Stage::kWaiting) {
-    if (!graphics || !g_recorder.have_pause_base) {
+    if (!wanted || !g_recorder.have_pause_base) {
       g_recorder.pause_base_ns = ClockStartNanos();
       g_recorder.have_pause_base = true;
     }
-    if (!graphics) return;
+    if (!wanted) return;
     g_recorder.stage = Stage::kRecording;
     g_recorder.first_frame = frame;
     g_recorder.pause_ns = 0;
+    g_recorder.size_known = !g_recorder.any_screen || g_recorder.format->one_frame_size;
   }
-  if (!graphics) {
+  if (!wanted) {
     // Back in text mode: this frame is the first one after the graphics part.
     Finish(frame);
     return;
@@ -189,7 +272,8 @@ void FrameEnded(int64_t frame) {
 
 }  // namespace
 
-bool RecorderOpen(const std::string& path, int64_t first_frame, int64_t last_frame, std::string& error) {
+bool RecorderOpen(const std::string& path, bool any_screen, int64_t first_frame, int64_t last_frame,
+                  std::string& error) {
   const FormatName* name = nullptr;
   for (const FormatName& candidate : kFormats) {
     if (EndsWith(path, candidate.extension)) name = &candidate;
@@ -212,6 +296,7 @@ bool RecorderOpen(const std::string& path, int64_t first_frame, int64_t last_fra
   }
   g_recorder = RecorderState();
   g_recorder.path = path;
+  g_recorder.any_screen = any_screen;
   g_recorder.wanted_first_frame = first_frame;
   g_recorder.wanted_last_frame = last_frame;
   g_recorder.temporary = path + ".part";
@@ -220,7 +305,7 @@ bool RecorderOpen(const std::string& path, int64_t first_frame, int64_t last_fra
     error = "--record: cannot write " + Shown(path) + ": " + strerror(errno);
     return false;
   }
-  if (!format->begin(g_recorder.file, g_recorder.temporary, error)) {
+  if (!format->begin(g_recorder.file, g_recorder.temporary, false, error)) {
     error = "--record: " + Shown(path) + ": " + error;
     fclose(g_recorder.file);
     unlink(g_recorder.temporary.c_str());

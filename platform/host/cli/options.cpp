@@ -83,6 +83,7 @@ bool ParseRecord(const std::string& value, Options& options, std::string& error)
         error = "--record: frames " + first + "-" + last + ": the last comes before the first";
         return false;
       }
+      options.record_range = true;
       path = value.substr(colon + 1);
     } else {
       options.record_first_frame = 0;
@@ -171,8 +172,9 @@ std::string UsageText() {
          "  --snapshot=FRAME:FILE.png  save frame FRAME as an indexed PNG, 320x200 or\n"
          "                         the 720x400 text screen (repeatable)\n"
          "  --snapshot=FRAME:FILE.txt  save the text screen of frame FRAME as text\n"
-         "  --record=[FIRST-LAST:]FILE  record the graphics part, or its frames FIRST\n"
-         "                         to LAST, as FILE.webp, .gif, .mp4, .webm or .mkv\n"
+         "  --record=[FIRST-LAST:]FILE  record the graphics part, or frames FIRST to\n"
+         "                         LAST with the text screens, as FILE.webp, .gif,\n"
+         "                         .mp4, .webm or .mkv\n"
          "  --terminal-colours=MODE  the terminal display's colours: auto (default),\n"
          "                         palette (the terminal's own palette is the DAC),\n"
          "                         truecolor (24-bit) or 256 (the 256-colour cube)\n"
