@@ -2,7 +2,8 @@
 // decoded with libwebp's demuxer, giflib or Debian's ffmpeg and ffprobe, and
 // its frames are compared with --snapshot pictures of the same run, which
 // take a separate path out of the adapter. Also the refusals, write
-// failures, the early ends and frame ranges.
+// failures, the early ends, frame ranges and the whole program with its
+// text screens.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <sys/stat.h>
@@ -29,6 +30,12 @@ using Picture = std::vector<uint8_t>;  // 320x200 RGB
 // text mode is set in frame 701. Frames 0..700 are the graphics part.
 const char kScript[] = "--keys=a,b@400,c@600,d@700,enter@800";
 constexpr int64_t kGraphicsFrames = 701;
+
+// The same 30 frames later, after 30 frames of the intro: frames 30..730 are
+// the graphics part, the closing screen is set in 731, and the enter key at
+// 830 ends the program in that frame, so 829 is the exit prompt's last.
+const char kWholeScript[] = "--keys=a@30,b@430,c@630,d@730,enter@830";
+constexpr int64_t kWholeFrames = 830;
 
 int64_t FrameStartMs(int64_t frame) { return llround(static_cast<double>(frame) * 1000.0 / pc::kRefreshHz); }
 
@@ -63,12 +70,53 @@ class Recording : public ::testing::Test {
     return ReadPng(path, picture) ? picture.rgb : Picture();
   }
 
+  // A snapshot, graphics or text, as a recording's `width` x `height`
+  // frame shows it; empty if it cannot be read.
+  static Picture InFrame(const std::string& path, int width, int height);
+
   // Records the whole demonstration as `format` and checks the stream and
   // two decoded frames.
   void CheckLossyVideo(const VideoFormat& format);
 
   TempFolder folder_;
 };
+
+// Nearest pixels: the graphics enlarged by the frame's size over 320x200;
+// the text screen cell by cell, each of a cell's nine columns copied as often
+// as this table says for the frame's width, each row height / 400 times.
+struct TextCells {
+  int width;
+  int copies[9];
+};
+const TextCells kTextCells[] = {
+    {1600, {2, 2, 2, 2, 2, 2, 2, 3, 3}},  // 20 x 48 a cell, strokes two pixels wide
+    {720, {1, 1, 1, 1, 1, 1, 1, 1, 1}},   // dot for dot
+    {640, {1, 1, 1, 1, 1, 1, 1, 1, 0}},   // 8-dot cells
+};
+
+Picture Recording::InFrame(const std::string& path, int width, int height) {
+  RgbPicture shown;
+  if (!ReadPng(path, shown)) return Picture();
+  std::vector<int> columns, rows;
+  if (shown.width == 320) {
+    for (int x = 0; x < width; ++x) columns.push_back(x * 320 / width);
+    for (int y = 0; y < height; ++y) rows.push_back(y * 200 / height);
+  } else {
+    for (const TextCells& cells : kTextCells) {
+      if (cells.width != width) continue;
+      for (int cell = 0; cell < 80; ++cell) {
+        for (int dot = 0; dot < 9; ++dot) columns.insert(columns.end(), cells.copies[dot], cell * 9 + dot);
+      }
+    }
+    for (int y = 0; y < height; ++y) rows.push_back(y / (height / 400));
+  }
+  if (static_cast<int>(columns.size()) != width) return Picture();
+  Picture picture;
+  for (int y : rows) {
+    for (int x : columns) picture.insert(picture.end(), shown.At(x, y), shown.At(x, y) + 3);
+  }
+  return picture;
+}
 
 using Frame = AnimationFrame;
 
@@ -402,48 +450,136 @@ TEST_F(Recording, MkvGivesBackEveryFrameExactly) {
 }
 
 // A frame range records just those frames, timed from the first of them,
-// and the file is complete as soon as the last has ended.
+// whatever they show, and the file is complete as soon as the last has
+// ended. A range inside the graphics keeps their size; one that reaches a
+// text screen has the larger frame from its first frame on, the graphics
+// frames before the text included. Without a range only the graphics part
+// is recorded.
 TEST_F(Recording, FrameRangeRecordsJustThoseFrames) {
-#ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
-  GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
-#else
-  const struct {
+  struct Case {
     const char* range;
+    const char* script;
+    const char* format;
     int64_t first_frame;
     int64_t end_frame;  // the first frame not recorded
-  } cases[] = {{"300-449:", 300, 450}, {"690-:", 690, kGraphicsFrames}, {"0-0:", 0, 1}};
-  for (const auto& c : cases) {
-    const std::string target = Path("range.webp");
+    int width, height;
+  };
+  const Case cases[] = {
+      {"300-449:", kScript, "webp", 300, 450, 320, 200},
+      {"0-0:", kScript, "webp", 0, 1, 320, 200},
+      {"", kWholeScript, "webp", 30, 731, 320, 200},
+      {"690-:", kScript, "webp", 690, 800, 640, 400},
+      {"0-10:", "--keys=a@20,b@400,c,d,enter", "webp", 0, 11, 640, 400},
+      {"690-:", kScript, "gif", 690, 800, 640, 400},
+      {"690-:", kScript, "mkv", 690, 800, 720, 400},
+      {"300-449:", kScript, "mkv", 300, 450, 320, 200},
+  };
+  for (const Case& c : cases) {
+    const std::string format = c.format;
+    const std::string label = std::string(c.range) + format;
+#ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
+    if (format == "webp") continue;
+#endif
+#ifndef PALETTE_DEMO_HAVE_GIF
+    if (format == "gif") continue;
+#endif
+#ifndef PALETTE_DEMO_HAVE_FFMPEG
+    if (format == "mkv") continue;
+#endif
+    if (format == "mkv" && !HaveFfmpegTools()) continue;
+    const std::string target = Path("range." + format);
     const std::string last = std::to_string(c.end_frame - 1);
     const ProgramRun run = RunProgram(
-        {"--speed=max", "--display=none", kScript, std::string("--record=") + c.range + target,
+        {"--speed=max", "--display=none", c.script, std::string("--record=") + c.range + target,
          "--snapshot=" + std::to_string(c.first_frame) + ":" + Path("first.png"),
          "--snapshot=" + last + ":" + Path("last.png")},
         "", 60);
     EXPECT_EQ(run.status, 13) << run.err;
-    const std::vector<Frame> frames = DecodeWebp(target);
-    ASSERT_FALSE(frames.empty()) << c.range;
-    EXPECT_EQ(frames.back().end_ms, FrameStartMs(c.end_frame - c.first_frame)) << c.range;
-    EXPECT_EQ(frames.front().rgb, Rgb(Path("first.png"))) << c.range;
-    EXPECT_EQ(frames.back().rgb, Rgb(Path("last.png"))) << c.range;
+    const Picture first = InFrame(Path("first.png"), c.width, c.height);
+    const Picture final = InFrame(Path("last.png"), c.width, c.height);
+    if (format == "mkv") {
+      const VideoFormat video = {"mkv", "ffv1", c.width, c.height, "bgr0", c.width == 320 ? "5:6" : "20:27"};
+      ExpectVideoStream(target, video, c.end_frame - c.first_frame);
+      const std::vector<Picture> decoded =
+          DecodeVideoFrames(target, c.width, c.height, {0, static_cast<int>(c.end_frame - c.first_frame - 1)});
+      ASSERT_EQ(decoded.size(), 2u) << label;
+      EXPECT_TRUE(decoded.front() == first) << label;
+      EXPECT_TRUE(decoded.back() == final) << label;
+    } else {
+      std::vector<Frame> frames;
+      int64_t end_ms = FrameStartMs(c.end_frame - c.first_frame);
+      if (format == "webp") {
+#ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
+        frames = DecodeWebp(target);
+#endif
+      } else {
+#ifdef PALETTE_DEMO_HAVE_GIF
+        std::vector<int> delays_cs;
+        frames = DecodeGif(target, &delays_cs);
+        end_ms = (end_ms + 19) / 20 * 20;  // the last frame holds the last 20 ms tick
+#endif
+      }
+      ASSERT_FALSE(frames.empty()) << label;
+      EXPECT_EQ(frames.front().width, c.width) << label;
+      EXPECT_EQ(frames.front().height, c.height) << label;
+      EXPECT_EQ(frames.back().end_ms, end_ms) << label;
+      EXPECT_TRUE(frames.front().rgb == first) << label;
+      EXPECT_TRUE(frames.back().rgb == final) << label;
+    }
+    unlink(target.c_str());
+  }
+}
+
+// The whole program, the range 0-: the intro's frames, the graphics and the
+// closing screen up to the exit prompt's last frame, each picture in the one
+// frame of its file, every frame at the VGA's rate. The .mkv gives back each
+// picture exactly (the text screen dot for dot), the .mp4 closely.
+TEST_F(Recording, TheWholeProgramFromTheIntroToTheExitPrompt) {
+#ifndef PALETTE_DEMO_HAVE_FFMPEG
+  GTEST_SKIP() << "video recording is not built in";
+#else
+  if (!HaveFfmpegTools()) GTEST_SKIP() << "ffprobe and ffmpeg (Debian: ffmpeg) are not installed";
+  const VideoFormat kWholeMkv = {"mkv", "ffv1", 720, 400, "bgr0", "20:27"};
+  // The intro with the cursor on and off, the first graphics frame, the fan,
+  // the faded-in noise, the closing screen's first frame, the exit prompt's
+  // last. The .mp4's mean error allowed, in levels of 255, over every pixel
+  // of 1600x1200: the edges of the noise's blocks cost the most.
+  const std::vector<int> shown = {21, 29, 30, 381, 531, 731, 829};
+  const double most_error[] = {1, 1, 1, 2.5, 12, 1, 1};
+  for (const VideoFormat* format : {&kWholeMkv, &kMp4}) {
+    const std::string extension = format->extension;
+    const std::string target = Path("whole." + extension);
+    std::vector<std::string> args = {"--speed=max", "--display=none", kWholeScript, "--record=0-:" + target};
+    for (int n : shown) args.push_back("--snapshot=" + std::to_string(n) + ":" + Path(std::to_string(n) + ".png"));
+    const ProgramRun run = RunProgram(args, "", 100);
+    ASSERT_EQ(run.status, 13) << extension << ": " << run.err;
+    ASSERT_FALSE(Exists(target + ".part")) << extension;
+    ExpectVideoStream(target, *format, kWholeFrames);
+    const std::vector<Picture> decoded = DecodeVideoFrames(target, format->width, format->height, shown);
+    ASSERT_EQ(decoded.size(), shown.size()) << extension;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const Picture expected = InFrame(Path(std::to_string(shown[i]) + ".png"), format->width, format->height);
+      ASSERT_FALSE(expected.empty()) << "snapshot of frame " << shown[i];
+      if (extension == "mkv") {
+        EXPECT_TRUE(decoded[i] == expected) << "frame " << shown[i];
+      } else {
+        EXPECT_LT(MeanError(decoded[i], expected), most_error[i]) << extension << ", frame " << shown[i];
+      }
+    }
     unlink(target.c_str());
   }
 #endif
 }
 
-// A range that ends before the graphics part begins records nothing.
-TEST_F(Recording, ARangeEndingBeforeTheGraphicsPartRecordsNothing) {
-#ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
-  GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
-#else
-  const std::string target = Path("early.webp");
-  const ProgramRun run = RunProgram(
-      {"--speed=max", "--display=none", "--keys=a@20,b@400,c,d,enter", "--record=0-10:" + target}, "", 60);
+// A range that starts after the program has ended records nothing.
+TEST_F(Recording, ARangeAfterTheLastFrameRecordsNothing) {
+  if (BuiltFormats().empty()) GTEST_SKIP() << "no recording format is built in";
+  const std::string target = Path("late." + BuiltFormats()[0]);
+  const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript, "--record=900-:" + target}, "", 60);
   EXPECT_EQ(run.status, 13) << run.err;
   EXPECT_NE(run.err.find("no frame to record was shown"), std::string::npos) << run.err;
   EXPECT_FALSE(Exists(target)) << "a file was written";
   EXPECT_FALSE(Exists(target + ".part")) << "the partial file was left";
-#endif
 }
 
 }  // namespace

@@ -37,12 +37,13 @@ std::vector<AnimationFrame> DecodeWebp(const std::string& path) {
   WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
   if (!decoder) return frames;
   WebPAnimInfo info;
-  if (WebPAnimDecoderGetInfo(decoder, &info) && info.canvas_width == kWidth && info.canvas_height == kHeight) {
+  if (WebPAnimDecoderGetInfo(decoder, &info)) {
+    const int width = static_cast<int>(info.canvas_width), height = static_cast<int>(info.canvas_height);
     uint8_t* rgba;
     int end_ms;
     while (WebPAnimDecoderGetNext(decoder, &rgba, &end_ms)) {
-      AnimationFrame frame{std::vector<uint8_t>(kWidth * kHeight * 3), end_ms};
-      for (int i = 0; i < kWidth * kHeight; ++i) {
+      AnimationFrame frame{std::vector<uint8_t>(static_cast<size_t>(width) * height * 3), end_ms, width, height};
+      for (int i = 0; i < width * height; ++i) {
         for (int c = 0; c < 3; ++c) frame.rgb[i * 3 + c] = rgba[i * 4 + c];
       }
       frames.push_back(std::move(frame));
@@ -60,12 +61,13 @@ std::vector<AnimationFrame> DecodeGif(const std::string& path, std::vector<int>*
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
   if (!gif) return frames;
   if (DGifSlurp(gif) == GIF_OK) {
+    const int width = gif->SWidth, height = gif->SHeight;
     int64_t end_ms = 0;
     for (int i = 0; i < gif->ImageCount; ++i) {
       const SavedImage& image = gif->SavedImages[i];
       const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-      if (!map || image.ImageDesc.Left != 0 || image.ImageDesc.Top != 0 || image.ImageDesc.Width != kWidth ||
-          image.ImageDesc.Height != kHeight) {
+      if (!map || image.ImageDesc.Left != 0 || image.ImageDesc.Top != 0 || image.ImageDesc.Width != width ||
+          image.ImageDesc.Height != height) {
         frames.clear();  // not a whole picture: nothing this recorder writes
         break;
       }
@@ -73,8 +75,8 @@ std::vector<AnimationFrame> DecodeGif(const std::string& path, std::vector<int>*
       DGifSavedExtensionToGCB(gif, i, &control);
       delays_cs->push_back(control.DelayTime);
       end_ms += control.DelayTime * 10;
-      AnimationFrame frame{std::vector<uint8_t>(kWidth * kHeight * 3), end_ms};
-      for (int p = 0; p < kWidth * kHeight; ++p) {
+      AnimationFrame frame{std::vector<uint8_t>(static_cast<size_t>(width) * height * 3), end_ms, width, height};
+      for (int p = 0; p < width * height; ++p) {
         const GifColorType& colour = map->Colors[image.RasterBits[p]];
         frame.rgb[p * 3] = colour.Red;
         frame.rgb[p * 3 + 1] = colour.Green;
@@ -89,7 +91,10 @@ std::vector<AnimationFrame> DecodeGif(const std::string& path, std::vector<int>*
 #endif
 
 VideoProbe ProbeVideo(const std::string& path) {
-  const ProgramRun run = RunProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-of", "flat", "-show_entries",
+  // Every frame is decoded for its timestamp: on all cores (ffprobe's own
+  // default is one).
+  const ProgramRun run = RunProcess({"ffprobe", "-v", "error", "-threads", "0", "-select_streams", "v:0", "-of", "flat",
+                                     "-show_entries",
                                      "stream=codec_name,width,height,pix_fmt,sample_aspect_ratio,display_aspect_ratio,"
                                      "time_base,color_space:format=duration:frame=pts,pts_time",
                                      path});
@@ -120,8 +125,8 @@ VideoProbe ProbeVideo(const std::string& path) {
   return probe;
 }
 
-std::vector<std::vector<uint8_t>> DecodeVideo(const std::string& path, int width, int height,
-                                              const std::vector<int>& wanted) {
+std::vector<std::vector<uint8_t>> DecodeVideoFrames(const std::string& path, int width, int height,
+                                                    const std::vector<int>& wanted) {
   std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-i", path};
   std::string select;
   for (int frame : wanted) select += (select.empty() ? "select=eq(n\\," : "+eq(n\\,") + std::to_string(frame) + ")";
@@ -130,10 +135,21 @@ std::vector<std::vector<uint8_t>> DecodeVideo(const std::string& path, int width
   const ProgramRun run = RunProcess(argv);
   std::vector<std::vector<uint8_t>> pictures;
   const size_t frame_bytes = static_cast<size_t>(width) * height * 3;
-  const int scale_x = width / kWidth, scale_y = height / kHeight;
-  if (run.status != 0 || scale_x < 1 || scale_y < 1) return pictures;
+  if (run.status != 0) return pictures;
   for (size_t start = 0; start + frame_bytes <= run.out.size(); start += frame_bytes) {
-    const uint8_t* decoded = reinterpret_cast<const uint8_t*>(run.out.data()) + start;
+    pictures.emplace_back(run.out.begin() + static_cast<ptrdiff_t>(start),
+                          run.out.begin() + static_cast<ptrdiff_t>(start + frame_bytes));
+  }
+  return pictures;
+}
+
+std::vector<std::vector<uint8_t>> DecodeVideo(const std::string& path, int width, int height,
+                                              const std::vector<int>& wanted) {
+  std::vector<std::vector<uint8_t>> pictures;
+  const int scale_x = width / kWidth, scale_y = height / kHeight;
+  if (scale_x < 1 || scale_y < 1) return pictures;
+  for (const std::vector<uint8_t>& frame : DecodeVideoFrames(path, width, height, wanted)) {
+    const uint8_t* decoded = frame.data();
     std::vector<uint8_t> picture(kWidth * kHeight * 3);
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {

@@ -1,6 +1,6 @@
 // Recordings read back for the tests: an animated WebP through libwebp's
-// demuxer, a GIF through giflib, each frame as a 320x200 RGB picture with
-// the time it ends at. Each reader is there where its library is built in.
+// demuxer, a GIF through giflib, each frame as an RGB picture of the file's
+// size with the time it ends at. Each reader is there where its library is built in.
 // Videos are read by Debian's ffprobe and ffmpeg, run as child processes.
 #pragma once
 
@@ -13,18 +13,20 @@
 namespace test_support {
 
 struct AnimationFrame {
-  std::vector<uint8_t> rgb;  // 320x200, 3 bytes a pixel
+  std::vector<uint8_t> rgb;  // width x height, 3 bytes a pixel
   int64_t end_ms;
+  int width;
+  int height;
 };
 
 #ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
-// Empty if the file cannot be decoded or its canvas is not 320x200.
+// Empty if the file cannot be decoded.
 std::vector<AnimationFrame> DecodeWebp(const std::string& path);
 #endif
 
 #ifdef PALETTE_DEMO_HAVE_GIF
-// Every image must be a full 320x200 picture; each image's delay (in
-// hundredths of a second) goes to `delays_cs`.
+// Every image must be the whole screen; each image's delay (in hundredths
+// of a second) goes to `delays_cs`.
 std::vector<AnimationFrame> DecodeGif(const std::string& path, std::vector<int>* delays_cs);
 #endif
 
@@ -41,9 +43,12 @@ struct VideoProbe {
 VideoProbe ProbeVideo(const std::string& path);
 
 // The decoded frames of a `width` x `height` video numbered in `wanted`
-// (every frame if empty), each as a 320x200 RGB picture: a larger picture
-// is read in the middle of each pixel's block.
+// (every frame if empty), each as a 320x200 RGB picture: a larger picture,
+// whole multiples of it, is read in the middle of each pixel's block.
 std::vector<std::vector<uint8_t>> DecodeVideo(const std::string& path, int width, int height,
                                               const std::vector<int>& wanted = {});
+// The same frames as they are, `width` x `height` RGB.
+std::vector<std::vector<uint8_t>> DecodeVideoFrames(const std::string& path, int width, int height,
+                                                    const std::vector<int>& wanted);
 
 }  // namespace test_support
