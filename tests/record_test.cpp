@@ -489,11 +489,11 @@ TEST_F(Recording, FrameRangeRecordsJustThoseFrames) {
     if (format == "mkv" && !HaveFfmpegTools()) continue;
     const std::string target = Path("range." + format);
     const std::string last = std::to_string(c.end_frame - 1);
-    const ProgramRun run = RunProgram(
-        {"--speed=max", "--display=none", c.script, std::string("--record=") + c.range + target,
-         "--snapshot=" + std::to_string(c.first_frame) + ":" + Path("first.png"),
-         "--snapshot=" + last + ":" + Path("last.png")},
-        "", 60);
+    const ProgramRun run =
+        RunProgram({"--speed=max", "--display=none", c.script, std::string("--record=") + c.range + target,
+                    "--snapshot=" + std::to_string(c.first_frame) + ":" + Path("first.png"),
+                    "--snapshot=" + last + ":" + Path("last.png")},
+                   "", 60);
     EXPECT_EQ(run.status, 13) << run.err;
     const Picture first = InFrame(Path("first.png"), c.width, c.height);
     const Picture final = InFrame(Path("last.png"), c.width, c.height);

@@ -93,11 +93,11 @@ std::vector<AnimationFrame> DecodeGif(const std::string& path, std::vector<int>*
 VideoProbe ProbeVideo(const std::string& path) {
   // Every frame is decoded for its timestamp: on all cores (ffprobe's own
   // default is one).
-  const ProgramRun run = RunProcess({"ffprobe", "-v", "error", "-threads", "0", "-select_streams", "v:0", "-of", "flat",
-                                     "-show_entries",
-                                     "stream=codec_name,width,height,pix_fmt,sample_aspect_ratio,display_aspect_ratio,"
-                                     "time_base,color_space:format=duration:frame=pts,pts_time",
-                                     path});
+  const ProgramRun run =
+      RunProcess({"ffprobe", "-v", "error", "-threads", "0", "-select_streams", "v:0", "-of", "flat", "-show_entries",
+                  "stream=codec_name,width,height,pix_fmt,sample_aspect_ratio,display_aspect_ratio,"
+                  "time_base,color_space:format=duration:frame=pts,pts_time",
+                  path});
   VideoProbe probe;
   size_t at = 0;
   while (at < run.out.size()) {

@@ -10,10 +10,10 @@
 
 #include <vector>
 
-#include "platform/pc/adapter.h"
-#include "platform/pc/text_screen.h"
 #include "platform/host/capture/record_canvas.h"
 #include "platform/host/capture/record_format.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/text_screen.h"
 
 namespace host {
 

@@ -47,10 +47,10 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "platform/pc/adapter.h"
-#include "platform/pc/text_screen.h"
 #include "platform/host/capture/record_canvas.h"
 #include "platform/host/capture/record_format.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/text_screen.h"
 
 namespace host {
 
@@ -469,8 +469,8 @@ bool Encode(Encoder& encoder, AVFrame* frame, std::vector<AVPacket*>& packets, s
   return false;
 }
 
-bool EncodeFrame(const VideoState& state, Encoder& encoder, const QueuedFrame& queued,
-                 std::vector<AVPacket*>& packets, std::string& error) {
+bool EncodeFrame(const VideoState& state, Encoder& encoder, const QueuedFrame& queued, std::vector<AVPacket*>& packets,
+                 std::string& error) {
   const Kind kind = state.kind;
   if (kind == Kind::kMkv && queued.repeat && encoder.last_packet) {
     // Every FFV1 frame stands alone, so a repeat codes to the same bytes.

@@ -24,11 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pc/adapter.h"
-#include "platform/pc/text_screen.h"
 #include "platform/host/capture/png.h"
 #include "platform/host/capture/record_canvas.h"
 #include "platform/host/capture/record_format.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/text_screen.h"
 
 namespace host {
 
@@ -59,7 +59,7 @@ struct WebpState {
   WebPConfig config;
   FrameMap graphics_map;  // the pictures into the canvas
   FrameMap text_map;
-  std::vector<uint8_t> mapped;  // a picture on the canvas, as DAC entries
+  std::vector<uint8_t> mapped;     // a picture on the canvas, as DAC entries
   std::vector<uint32_t> previous;  // the whole last frame
   std::deque<Job> jobs;            // in frame order, from the first not yet written
   size_t next_job = 0;             // the first job no worker has taken

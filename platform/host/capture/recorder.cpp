@@ -41,12 +41,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/host/capture/record_format.h"
+#include "platform/host/process/exit.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/monitor.h"
 #include "platform/pc/text.h"
-#include "platform/host/capture/record_format.h"
-#include "platform/host/process/exit.h"
 
 namespace host {
 
@@ -244,8 +244,7 @@ void Capture(int64_t frame, int64_t pause_ns) {
 
 void FrameEnded(int64_t frame) {
   if (g_recorder.stage != Stage::kWaiting && g_recorder.stage != Stage::kRecording) return;
-  const bool wanted = (g_recorder.any_screen || pc::g_adapter.mode == 0x13) &&
-                      frame >= g_recorder.wanted_first_frame &&
+  const bool wanted = (g_recorder.any_screen || pc::g_adapter.mode == 0x13) && frame >= g_recorder.wanted_first_frame &&
                       (g_recorder.wanted_last_frame < 0 || frame <= g_recorder.wanted_last_frame);
   if (g_recorder.stage == Stage::kWaiting) {
     if (!wanted || !g_recorder.have_pause_base) {

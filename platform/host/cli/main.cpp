@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   if (!display) Refuse("--display: the " + options.display + " display is not built into this program");
   if (!SnapshotsCheck(options.snapshots, error)) Refuse(error);
   if (!options.record.empty()) {
-    if (!RecorderOpen(options.record, options.record_range, options.record_first_frame, options.record_last_frame, error)) {
+    if (!RecorderOpen(options.record, options.record_range, options.record_first_frame, options.record_last_frame,
+                      error)) {
       Refuse(error);
     }
     HostAtExit(RecorderClose);
