@@ -1,7 +1,8 @@
 #!/bin/sh
 # Recording: the whole demonstration at maximum speed written to each format,
 # its time against the same run without recording, and the file sizes. Aims
-# for the videos: under 3 s each, the .mp4 under 8 MB.
+# for the videos: under 3 s each, the .mp4 under 8 MB. Then the whole program,
+# text screens included, and the README's picture.
 set -eu
 program=${1:-build}/palette-demo
 keys="--keys=a,b@400,c@600,d@700,enter@800"
@@ -36,6 +37,21 @@ for format in webp gif mp4 webm mkv; do
       fi
       ;;
   esac
+done
+
+# The whole program with the range 0-: 30 frames of the intro, the graphics
+# and 99 of the closing screen, 830 frames in all, the text screens scaled
+# into each file's frame.
+whole_keys="--keys=a@30,b@430,c@630,d@730,enter@830"
+echo "the whole program, --record=0-:, keys at frames 30, 430, 630, 730, 830 (830 frames, 30 + 99 of text):"
+for format in mp4 webm mkv webp gif; do
+  "$program" --speed=max --display=none "$whole_keys" --record="0-:$folder/whole.$format" >/dev/null 2>&1 || [ $? = 13 ] ||
+    continue
+  out=$(python3 bench/measure.py repeat 5 -- "$program" --speed=max --display=none "$whole_keys" \
+    --record="0-:$folder/whole.$format")
+  echo "  .$format: $(echo "$out" | grep -v '^median_ms=')"
+  echo "    $(python3 -c "print(f'{$(wc -c <"$folder/whole.$format") / 1e6:.2f} MB')")"
+  rm -f "$folder/whole.$format"
 done
 
 echo "the README's picture, frames 0-289 to .webp:"

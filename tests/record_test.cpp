@@ -451,10 +451,10 @@ TEST_F(Recording, MkvGivesBackEveryFrameExactly) {
 
 // A frame range records just those frames, timed from the first of them,
 // whatever they show, and the file is complete as soon as the last has
-// ended. A range inside the graphics keeps their size; one that reaches a
-// text screen has the larger frame from its first frame on, the graphics
-// frames before the text included. Without a range only the graphics part
-// is recorded.
+// ended (or the program). A short range inside the graphics keeps their
+// size; one that runs to the end, or meets a text screen, has the larger
+// frame from its first frame on: the file is begun again when the text
+// comes. Without a range only the graphics part is recorded.
 TEST_F(Recording, FrameRangeRecordsJustThoseFrames) {
   struct Case {
     const char* range;
@@ -470,8 +470,8 @@ TEST_F(Recording, FrameRangeRecordsJustThoseFrames) {
       {"", kWholeScript, "webp", 30, 731, 320, 200},
       {"690-:", kScript, "webp", 690, 800, 640, 400},
       {"0-10:", "--keys=a@20,b@400,c,d,enter", "webp", 0, 11, 640, 400},
-      {"690-:", kScript, "gif", 690, 800, 640, 400},
-      {"690-:", kScript, "mkv", 690, 800, 720, 400},
+      {"690-900:", kScript, "gif", 690, 800, 640, 400},
+      {"690-900:", kScript, "mkv", 690, 800, 720, 400},
       {"300-449:", kScript, "mkv", 300, 450, 320, 200},
   };
   for (const Case& c : cases) {

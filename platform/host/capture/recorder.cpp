@@ -6,22 +6,22 @@
 // the clock leaves the frame, the same moment a snapshot sees. Without a
 // range a frame belongs to the recording when the adapter is in mode 13h;
 // with one, when its number is in the range, whatever it shows.
+//
 // Frame n starts at (n - first) / 70.0863 Hz, first being the first frame
 // recorded, rounded to the millisecond each time, so rounding never adds up;
 // the video formats count whole frames instead. Every frame counts as one
 // period of mode 13h: mode 03h's frames are 4.4 in a million shorter, which
-// takes almost four minutes of text to make a millisecond. In real time the host
-// time the clock spent paused is added, so a pause shows as a longer frame.
-// A frame equal to the one before only lengthens it, except in the formats
-// that take every frame (the videos, at a constant frame rate).
+// takes almost four minutes of text to make a millisecond. In real time the
+// host time the clock spent paused is added, so a pause shows as a longer
+// frame. A frame equal to the one before only lengthens it, except in the
+// formats that take every frame (the videos, at a constant frame rate).
 //
 // A file holds frames of one size, and a text screen needs a larger one
-// than the graphics in some formats (.mkv, .webp, .gif). A range that starts
-// in text mode has it from the start; one that starts in graphics keeps its
-// frames in memory, unwritten, until it meets a text screen (the file is
-// begun again with the larger frame and they are written into it), or ends
-// without one (they are written at the graphics' size), or until they fill
-// kHeldBytes (the larger frame holds either).
+// than the graphics in some formats (.mkv, .webp, .gif). A range with no
+// end (FIRST-:), or longer than kKeptFrames, has the larger frame from the
+// start. A shorter one is written at the graphics' size while it shows
+// graphics, and its frames are kept: if it meets a text screen, the file is
+// begun again with the larger frame and they are written into it once more.
 //
 // The file is written beside its name as NAME.part and renamed into place
 // when complete. When the program ends inside the recording (the keys ran
@@ -66,10 +66,14 @@ namespace {
 
 enum class Stage { kClosed, kWaiting, kRecording, kDone };
 
-// Frames held while the file's frame size is not known: graphics only.
-constexpr size_t kHeldBytes = 64u << 20;
+// The longest range that may start at the graphics' size: 14.6 s, so that
+// at most 66 MB are kept and starting again costs at most about 1 s of
+// encoding at maximum speed.
+constexpr int64_t kKeptFrames = 1024;
 
-struct HeldFrame {
+// A frame written at the graphics' size, kept in case the file must be begun
+// again.
+struct KeptFrame {
   std::shared_ptr<const std::vector<uint8_t>> pixels;  // shared with the frames before while unchanged
   uint8_t dac[256][3];
   FrameStart start;
@@ -95,9 +99,9 @@ struct RecorderState {
   pc::MonitorPicture rendered;
   uint8_t dac[256][3];
   pc::MonitorStamp stamp = {};
-  bool size_known = false;  // whether the file's frame size is settled
-  std::vector<HeldFrame> held;
-  size_t held_bytes = 0;
+  bool with_text = false;  // the file's frame holds text screens
+  bool provisional = false;  // it does not, but a text screen may yet come
+  std::vector<KeptFrame> kept;
 };
 
 RecorderState g_recorder;
@@ -141,7 +145,7 @@ void Discard() {
   if (g_recorder.file) fclose(g_recorder.file);
   g_recorder.file = nullptr;
   unlink(g_recorder.temporary.c_str());
-  g_recorder.held.clear();
+  g_recorder.kept.clear();
   g_recorder.stage = Stage::kDone;
 }
 
@@ -156,45 +160,40 @@ void Add(const RecordPicture& picture, FrameStart start, bool repeat) {
   if (!g_recorder.format->add(picture, start, repeat, error)) Fail(error);
 }
 
-// Settles the file's frame size: with `with_text` the file is begun again
-// with the frame that holds text screens. The frames held are written.
-void SettleFrameSize(bool with_text) {
-  g_recorder.size_known = true;
-  if (with_text) {
-    g_recorder.format->abandon();
-    std::string error;
-    FILE* file = g_recorder.file;
-    if (fflush(file) != 0 || fseek(file, 0, SEEK_SET) != 0 || ftruncate(fileno(file), 0) != 0) Fail(strerror(errno));
-    if (!g_recorder.format->begin(file, g_recorder.temporary, true, error)) Fail(error);
-  }
-  for (const HeldFrame& frame : g_recorder.held) {
+// A text screen has come: the file is begun again with the frame that holds
+// it, and the frames kept are written into it.
+void BeginWithText() {
+  g_recorder.format->abandon();
+  std::string error;
+  FILE* file = g_recorder.file;
+  if (fflush(file) != 0 || fseek(file, 0, SEEK_SET) != 0 || ftruncate(fileno(file), 0) != 0) Fail(strerror(errno));
+  if (!g_recorder.format->begin(file, g_recorder.temporary, true, error)) Fail(error);
+  g_recorder.with_text = true;
+  g_recorder.provisional = false;
+  for (const KeptFrame& frame : g_recorder.kept) {
     Add({pc::kScreenWidth, pc::kScreenHeight, frame.pixels->data(), frame.dac}, frame.start, frame.repeat);
   }
-  g_recorder.held.clear();
-  g_recorder.held_bytes = 0;
+  g_recorder.kept.clear();
 }
 
-void Hold(const RecordPicture& picture, FrameStart start, bool repeat) {
-  std::vector<HeldFrame>& held = g_recorder.held;
-  held.emplace_back();
-  HeldFrame& frame = held.back();
+void Keep(const RecordPicture& picture, FrameStart start, bool repeat) {
+  std::vector<KeptFrame>& kept = g_recorder.kept;
+  kept.emplace_back();
+  KeptFrame& frame = kept.back();
   const size_t bytes = static_cast<size_t>(picture.width) * picture.height;
-  if (held.size() > 1 && memcmp(held[held.size() - 2].pixels->data(), picture.pixels, bytes) == 0) {
-    frame.pixels = held[held.size() - 2].pixels;
+  if (kept.size() > 1 && memcmp(kept[kept.size() - 2].pixels->data(), picture.pixels, bytes) == 0) {
+    frame.pixels = kept[kept.size() - 2].pixels;
   } else {
     frame.pixels = std::make_shared<const std::vector<uint8_t>>(picture.pixels, picture.pixels + bytes);
-    g_recorder.held_bytes += bytes;
   }
   memcpy(frame.dac, picture.dac, sizeof frame.dac);
   frame.start = start;
   frame.repeat = repeat;
-  g_recorder.held_bytes += sizeof frame;
-  if (g_recorder.held_bytes > kHeldBytes) SettleFrameSize(true);
 }
 
 // Completes the file with the last frame ending at `end_frame`'s start.
 void Finish(int64_t end_frame) {
-  if (!g_recorder.size_known) SettleFrameSize(false);
+  g_recorder.kept.clear();
   std::string error;
   if (!g_recorder.format->finish(StartOf(end_frame, g_recorder.pause_ns), error)) Fail(error);
   g_recorder.format->abandon();
@@ -234,12 +233,10 @@ void Capture(int64_t frame, int64_t pause_ns) {
   g_recorder.last_start_ms = start.ms;
   const pc::MonitorPicture& shown = g_recorder.picture;
   const RecordPicture picture = {shown.width, shown.height, shown.pixels.data(), g_recorder.dac};
-  if (!g_recorder.size_known && shown.width != pc::kScreenWidth) SettleFrameSize(true);
-  if (g_recorder.size_known) {
-    Add(picture, start, repeat);
-  } else {
-    Hold(picture, start, repeat);
-  }
+  const bool text = shown.width != pc::kScreenWidth;
+  if (g_recorder.provisional && text) BeginWithText();
+  if (g_recorder.provisional) Keep(picture, start, repeat);
+  Add(picture, start, repeat);
 }
 
 void FrameEnded(int64_t frame) {
@@ -255,7 +252,6 @@ void FrameEnded(int64_t frame) {
     g_recorder.stage = Stage::kRecording;
     g_recorder.first_frame = frame;
     g_recorder.pause_ns = 0;
-    g_recorder.size_known = !g_recorder.any_screen || g_recorder.format->one_frame_size;
   }
   if (!wanted) {
     // Back in text mode: this frame is the first one after the graphics part.
@@ -299,12 +295,15 @@ bool RecorderOpen(const std::string& path, bool any_screen, int64_t first_frame,
   g_recorder.wanted_first_frame = first_frame;
   g_recorder.wanted_last_frame = last_frame;
   g_recorder.temporary = path + ".part";
+  const bool may_show_text = any_screen && !format->one_frame_size;
+  g_recorder.with_text = may_show_text && (last_frame < 0 || last_frame - first_frame >= kKeptFrames);
+  g_recorder.provisional = may_show_text && !g_recorder.with_text;
   g_recorder.file = fopen(g_recorder.temporary.c_str(), "wb");
   if (!g_recorder.file) {
     error = "--record: cannot write " + Shown(path) + ": " + strerror(errno);
     return false;
   }
-  if (!format->begin(g_recorder.file, g_recorder.temporary, false, error)) {
+  if (!format->begin(g_recorder.file, g_recorder.temporary, g_recorder.with_text, error)) {
     error = "--record: " + Shown(path) + ": " + error;
     fclose(g_recorder.file);
     unlink(g_recorder.temporary.c_str());
