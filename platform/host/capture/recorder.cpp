@@ -99,7 +99,7 @@ struct RecorderState {
   pc::MonitorPicture rendered;
   uint8_t dac[256][3];
   pc::MonitorStamp stamp = {};
-  bool with_text = false;  // the file's frame holds text screens
+  bool with_text = false;    // the file's frame holds text screens
   bool provisional = false;  // it does not, but a text screen may yet come
   std::vector<KeptFrame> kept;
 };
