@@ -19,11 +19,11 @@
 // its colour, so that decoding gives back every frame exactly.
 //
 // Encoding runs on worker threads: the emulated PC hands over each frame's
-// indices and DAC (64 KB) and goes on. libvpx keeps only three or four cores
-// busy at this size, so VP9 is encoded by several encoders at once, each on
-// its own stretch of 128 frames that starts with a key frame (libvpx puts one
-// every 128 frames anyway); FFV1 frames stand alone, so its stretches are
-// short. libx264 uses every core itself and encodes the whole recording.
+// indices and DAC (64 KB, 288 KB for a text screen) and goes on. libvpx
+// keeps only three or four cores busy at this size, so VP9 is encoded by
+// several encoders at once, each on its own stretch of 128 frames that
+// starts with a key frame (libvpx puts one every 128 frames anyway); FFV1
+// frames stand alone, so its stretches are short. libx264 uses every core itself and encodes the whole recording.
 // Packets go to the file in order as soon as the start of the frame after
 // theirs is known, which gives their duration.
 #include <dlfcn.h>
