@@ -2,7 +2,7 @@
 // program uses scan 449 lines a frame, 400 of them shown:
 //
 //   mode 13h  25.175 MHz dot clock over 800 dots x 449 lines: 70.0863 Hz
-//   mode 03h  28.322 MHz dot clock over 900 dots x 449 lines: 70.0869 Hz
+//   mode 03h  28.322 MHz dot clock over 900 dots x 449 lines: 70.0866 Hz
 //
 //   bit 3  vertical retrace: lines 412 and 413 of each frame (about 63.6 us)
 //   bit 0  display blanked: line 400 to the end of the frame
