@@ -32,7 +32,8 @@ int main() {
     frame = now_frame;
     late_ns.push_back(pc::ClockHostNanosNow() - pc::ClockHostNanosAtDot(pc::ClockRetraceStart(frame)));
   }
-  const double period_ms = static_cast<double>(pc::ClockHostNanosNow() - first_ns) / 1e6 / static_cast<double>(frame - first_frame);
+  const double period_ms =
+      static_cast<double>(pc::ClockHostNanosNow() - first_ns) / 1e6 / static_cast<double>(frame - first_frame);
   std::sort(late_ns.begin(), late_ns.end());
   printf("real-time retrace, %d rotations: %d retraces missed\n", kFrames, missed);
   printf("mean retrace period %.4f ms against %.4f ms (%+.3f%%)\n", period_ms, 1000.0 / pc::kRefreshHz,

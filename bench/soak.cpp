@@ -54,10 +54,9 @@ int main() {
   const double elapsed = Seconds() - t0;
   const long rss_end = ResidentKilobytes();
 
-  printf("rotations: %ld, emulated frames: %lld\n", kFrames,
-         static_cast<long long>(pc::ClockFrame() - frame_start));
-  printf("WorkPalette back at every 200th step and only then: %s (%ld faults)\n",
-         period_faults == 0 ? "yes" : "NO", period_faults);
+  printf("rotations: %ld, emulated frames: %lld\n", kFrames, static_cast<long long>(pc::ClockFrame() - frame_start));
+  printf("WorkPalette back at every 200th step and only then: %s (%ld faults)\n", period_faults == 0 ? "yes" : "NO",
+         period_faults);
   printf("resident memory: %ld KiB before, %ld KiB after 1,000 frames, %ld KiB after 1,000,000\n", rss_start,
          rss_after_first, rss_end);
   printf("wall: %.2f s, %.2f us per frame\n", elapsed, elapsed * 1e6 / kFrames);

@@ -20,7 +20,7 @@ int16_t RoundHalfUp(int32_t value) {
   const int32_t whole = static_cast<int16_t>(static_cast<uint16_t>(value));
   const int32_t frac = static_cast<int32_t>(static_cast<uint32_t>(value) - static_cast<uint32_t>(whole));
   const double r = (static_cast<float>(frac) >= 0.5f) ? RuntimeCeil(static_cast<double>(value))
-                                                       : RuntimeFloor(static_cast<double>(value));
+                                                      : RuntimeFloor(static_cast<double>(value));
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(RuntimeTrunc(r))));
 }
 

@@ -25,8 +25,7 @@ void RotatePalette() {
   uint8_t last[3];
   for (int16_t c = 0; c < 3; ++c) last[c] = WorkPalette[kLastRotating][c];
   // One overlap-safe move of entries 1..199 up to 2..200: 597 bytes.
-  RuntimeMove(WorkPalette[kFirstRotating + 1], WorkPalette[kFirstRotating],
-              3 * (kLastRotating - kFirstRotating));
+  RuntimeMove(WorkPalette[kFirstRotating + 1], WorkPalette[kFirstRotating], 3 * (kLastRotating - kFirstRotating));
   for (int16_t c = 0; c < 3; ++c) WorkPalette[kFirstRotating][c] = last[c];
 
   WaitRetrace();

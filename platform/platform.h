@@ -21,7 +21,8 @@ void FarFill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count);
 
 // Blanks the text screen and homes the cursor (into a file: nothing).
 void ConsoleClear();
-// Writes `text` (LF as the only line end) to standard output: a terminal shows it, with each LF as CR LF, before the call returns; a file gets it buffered, with plain LF.
+// Writes `text` (LF as the only line end) to standard output: a terminal shows it, with each LF as CR LF, before the
+// call returns; a file gets it buffered, with plain LF.
 void ConsoleWrite(const char* text);
 // Writes one LF and flushes standard output, a terminal or a file.
 void ConsoleEndLine();

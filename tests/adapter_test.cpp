@@ -65,19 +65,62 @@ class AdapterTest : public ::testing::Test {
 
 TEST_F(AdapterTest, PortSequencesReadBackAsTheDacDoes) {
   const PortCase cases[] = {
-      {"write then read one entry", {{W, 0x3C8, 5}, {W, 0x3C9, 1}, {W, 0x3C9, 2}, {W, 0x3C9, 3},
-                                     {W, 0x3C7, 5}, {R, 0x3C9, 1}, {R, 0x3C9, 2}, {R, 0x3C9, 3}}},
-      {"data is masked to 6 bits", {{W, 0x3C8, 9}, {W, 0x3C9, 0xFF}, {W, 0x3C9, 64}, {W, 0x3C9, 0x81},
-                                    {W, 0x3C7, 9}, {R, 0x3C9, 63}, {R, 0x3C9, 0}, {R, 0x3C9, 1}}},
-      {"the write index steps after blue", {{W, 0x3C8, 10}, {W, 0x3C9, 4}, {W, 0x3C9, 5}, {W, 0x3C9, 6},
-                                            {W, 0x3C9, 7}, {R, 0x3C8, 11}, {W, 0x3C7, 11}, {R, 0x3C9, 7}}},
-      {"the read index steps after blue", {{W, 0x3C8, 20}, {W, 0x3C9, 1}, {W, 0x3C9, 1}, {W, 0x3C9, 1},
-                                           {W, 0x3C9, 9}, {W, 0x3C7, 20}, {R, 0x3C9, 1}, {R, 0x3C9, 1},
-                                           {R, 0x3C9, 1}, {R, 0x3C9, 9}}},
-      {"index 255 wraps to 0", {{W, 0x3C8, 255}, {W, 0x3C9, 1}, {W, 0x3C9, 2}, {W, 0x3C9, 3},
-                                {W, 0x3C9, 33}, {R, 0x3C8, 0}, {W, 0x3C7, 0}, {R, 0x3C9, 33}}},
-      {"a new index restarts at red", {{W, 0x3C8, 30}, {W, 0x3C9, 8}, {W, 0x3C8, 31}, {W, 0x3C9, 9},
-                                       {W, 0x3C7, 31}, {R, 0x3C9, 9}, {W, 0x3C7, 30}, {R, 0x3C9, 8}}},
+      {"write then read one entry",
+       {{W, 0x3C8, 5},
+        {W, 0x3C9, 1},
+        {W, 0x3C9, 2},
+        {W, 0x3C9, 3},
+        {W, 0x3C7, 5},
+        {R, 0x3C9, 1},
+        {R, 0x3C9, 2},
+        {R, 0x3C9, 3}}},
+      {"data is masked to 6 bits",
+       {{W, 0x3C8, 9},
+        {W, 0x3C9, 0xFF},
+        {W, 0x3C9, 64},
+        {W, 0x3C9, 0x81},
+        {W, 0x3C7, 9},
+        {R, 0x3C9, 63},
+        {R, 0x3C9, 0},
+        {R, 0x3C9, 1}}},
+      {"the write index steps after blue",
+       {{W, 0x3C8, 10},
+        {W, 0x3C9, 4},
+        {W, 0x3C9, 5},
+        {W, 0x3C9, 6},
+        {W, 0x3C9, 7},
+        {R, 0x3C8, 11},
+        {W, 0x3C7, 11},
+        {R, 0x3C9, 7}}},
+      {"the read index steps after blue",
+       {{W, 0x3C8, 20},
+        {W, 0x3C9, 1},
+        {W, 0x3C9, 1},
+        {W, 0x3C9, 1},
+        {W, 0x3C9, 9},
+        {W, 0x3C7, 20},
+        {R, 0x3C9, 1},
+        {R, 0x3C9, 1},
+        {R, 0x3C9, 1},
+        {R, 0x3C9, 9}}},
+      {"index 255 wraps to 0",
+       {{W, 0x3C8, 255},
+        {W, 0x3C9, 1},
+        {W, 0x3C9, 2},
+        {W, 0x3C9, 3},
+        {W, 0x3C9, 33},
+        {R, 0x3C8, 0},
+        {W, 0x3C7, 0},
+        {R, 0x3C9, 33}}},
+      {"a new index restarts at red",
+       {{W, 0x3C8, 30},
+        {W, 0x3C9, 8},
+        {W, 0x3C8, 31},
+        {W, 0x3C9, 9},
+        {W, 0x3C7, 31},
+        {R, 0x3C9, 9},
+        {W, 0x3C7, 30},
+        {R, 0x3C9, 8}}},
       {"DAC state after each index write", {{W, 0x3C7, 1}, {R, 0x3C7, 3}, {W, 0x3C8, 1}, {R, 0x3C7, 0}}},
       {"pel mask", {{R, 0x3C6, 0xFF}, {W, 0x3C6, 0x0F}, {R, 0x3C6, 0x0F}}},
       {"an undecoded port", {{R, 0x3C0 + 0x3F, 0xFF}}},
@@ -100,11 +143,12 @@ TEST_F(AdapterTest, InputStatusHasRetraceForTwoLinesAndBlankingFromLine400) {
     int64_t line;
     uint8_t status;
   };
-  const Line lines[] = {{0, 0x00}, {399, 0x00}, {400, 0x01}, {411, 0x01}, {412, 0x09},
-                        {413, 0x09}, {414, 0x01}, {448, 0x01}};
+  const Line lines[] = {{0, 0x00},   {399, 0x00}, {400, 0x01}, {411, 0x01},
+                        {412, 0x09}, {413, 0x09}, {414, 0x01}, {448, 0x01}};
   for (const Line& l : lines) {
     EXPECT_EQ(pc::InputStatusAt(l.line * pc::kDotsPerLine), l.status) << "line " << l.line;
-    EXPECT_EQ(pc::InputStatusAt(l.line * pc::kDotsPerLine + pc::kDotsPerLine - 1), l.status) << "end of line " << l.line;
+    EXPECT_EQ(pc::InputStatusAt(l.line * pc::kDotsPerLine + pc::kDotsPerLine - 1), l.status)
+        << "end of line " << l.line;
   }
 }
 

@@ -52,7 +52,8 @@ TEST(DriverTest, OutputIsExactlyTheTwoScreens) {
   ASSERT_NE(closing, std::string::npos);
   EXPECT_EQ(run.out.substr(closing + prompt.size(), 10), "All done. ");
   EXPECT_EQ(run.out.substr(run.out.size() - 26), "\n\n\nHit any key to exit ...");
-  for (const std::string screen : {run.out.substr(0, closing + prompt.size()), run.out.substr(closing + prompt.size())}) {
+  for (const std::string screen :
+       {run.out.substr(0, closing + prompt.size()), run.out.substr(closing + prompt.size())}) {
     size_t start = 0;
     while (start < screen.size()) {
       size_t end = screen.find('\n', start);
@@ -156,9 +157,11 @@ TEST(DriverTest, HelpAndVersion) {
 TEST(DriverTest, SnapshotsOfTheGraphicsPartMatchTheirGoldenPictures) {
   const TempFolder folder;
   // During the cycling, after the fade-in, halfway through and after the fade-out.
-  const std::vector<std::pair<int, std::string>> frames = {
-      {150, "fan-150.png"}, {350, "cycling-350.png"}, {500, "faded-in-500.png"},
-      {632, "fading-out-632.png"}, {680, "faded-out-680.png"}};
+  const std::vector<std::pair<int, std::string>> frames = {{150, "fan-150.png"},
+                                                           {350, "cycling-350.png"},
+                                                           {500, "faded-in-500.png"},
+                                                           {632, "fading-out-632.png"},
+                                                           {680, "faded-out-680.png"}};
   std::vector<std::string> args = {"--speed=max", "--display=none", kScript};
   for (const auto& f : frames) args.push_back("--snapshot=" + std::to_string(f.first) + ":" + folder.Path(f.second));
   const ProgramRun run = RunProgram(args);
@@ -180,8 +183,8 @@ TEST(DriverTest, SnapshotsOfTheGraphicsPartMatchTheirGoldenPictures) {
     EXPECT_TRUE(actual == golden) << f.second << " differs from its golden picture";
   }
   // Runs at maximum speed repeat exactly.
-  const ProgramRun again = RunProgram({"--speed=max", "--display=none", kScript,
-                                       "--snapshot=350:" + folder.Path("again.png")});
+  const ProgramRun again =
+      RunProgram({"--speed=max", "--display=none", kScript, "--snapshot=350:" + folder.Path("again.png")});
   EXPECT_EQ(again.status, 13) << again.err;
   EXPECT_EQ(ReadFile(folder.Path("again.png")), ReadFile(folder.Path("cycling-350.png")));
 }
@@ -225,8 +228,8 @@ TEST(DriverTest, SnapshotsOfTheTextScreensMatchTheirGoldenFiles) {
 
 TEST(DriverTest, ASnapshotOfAFrameNeverShownIsReported) {
   const TempFolder folder;
-  const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript,
-                                     "--snapshot=99999:" + folder.Path("late.png")});
+  const ProgramRun run =
+      RunProgram({"--speed=max", "--display=none", kScript, "--snapshot=99999:" + folder.Path("late.png")});
   EXPECT_EQ(run.status, 13);
   EXPECT_NE(run.err.find("frame 99999 was never shown"), std::string::npos) << run.err;
 }

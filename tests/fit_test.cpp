@@ -15,10 +15,10 @@ struct FitCase {
 
 TEST(FitTest, FourThreeIsTheLargestCentredRectangle) {
   const FitCase cases[] = {
-      {960, 720, {0, 0, 960, 720}},      // exactly 4:3
-      {1280, 720, {160, 0, 960, 720}},   // wide: bars left and right
-      {800, 1000, {0, 200, 800, 600}},   // tall: bars above and below
-      {321, 240, {0, 0, 320, 240}},      // an odd pixel left over goes left
+      {960, 720, {0, 0, 960, 720}},     // exactly 4:3
+      {1280, 720, {160, 0, 960, 720}},  // wide: bars left and right
+      {800, 1000, {0, 200, 800, 600}},  // tall: bars above and below
+      {321, 240, {0, 0, 320, 240}},     // an odd pixel left over goes left
       {1, 1, {0, 0, 1, 1}},
       {0, 100, {0, 0, 0, 0}},
   };
@@ -58,11 +58,10 @@ TEST(FitTest, WindowIs960x720UnlessTheDesktopIsSmall) {
 
 TEST(FitTest, CellsHoldTwoPixelsEach) {
   const FitCase cases[] = {
-      {160, 50, {13, 0, 133, 50}},  // 133 x 100 pixels
-      {80, 24, {8, 0, 64, 24}},     // 64 x 48
-      {80, 40, {0, 5, 80, 30}},     // 80 x 60: width decides
-      {40, 12, {4, 0, 32, 12}},
-      {270, 101, {1, 0, 267, 100}},  // never more cells than the picture has pixels
+      {160, 50, {13, 0, 133, 50}},                                    // 133 x 100 pixels
+      {80, 24, {8, 0, 64, 24}},                                       // 64 x 48
+      {80, 40, {0, 5, 80, 30}},                                       // 80 x 60: width decides
+      {40, 12, {4, 0, 32, 12}},        {270, 101, {1, 0, 267, 100}},  // never more cells than the picture has pixels
       {500, 200, {116, 50, 267, 100}},
   };
   for (const FitCase& c : cases) {

@@ -43,8 +43,7 @@ class GraphicsTest : public ::testing::Test {
 std::vector<Pixel> LinePixels(int x1, int y1, int x2, int y2) {
   std::vector<Pixel> pixels;
   memset(pc::g_adapter.vram, 0, sizeof pc::g_adapter.vram);
-  DrawLine(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
-           static_cast<int16_t>(y2), 1);
+  DrawLine(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2), 1);
   for (int i = 0; i < pc::kWindowBytes; ++i) {
     if (pc::g_adapter.vram[i]) pixels.push_back({i % 320, i / 320});
   }
@@ -52,9 +51,8 @@ std::vector<Pixel> LinePixels(int x1, int y1, int x2, int y2) {
 }
 
 std::vector<Pixel> Sorted(std::vector<Pixel> pixels) {
-  std::sort(pixels.begin(), pixels.end(), [](const Pixel& a, const Pixel& b) {
-    return a.second * 320 + a.first < b.second * 320 + b.first;
-  });
+  std::sort(pixels.begin(), pixels.end(),
+            [](const Pixel& a, const Pixel& b) { return a.second * 320 + a.first < b.second * 320 + b.first; });
   return pixels;
 }
 
@@ -103,8 +101,8 @@ TEST(LineMathTest, SignOfAndRoundHalfUpUseAll32Bits) {
   const struct {
     int32_t value;
     int16_t sign, rounded;
-  } cases[] = {{0, 0, 0}, {320, 1, 320}, {-1, -1, -1}, {65536, 1, 0}, {-65536, -1, 0},
-               {40000, 1, -25536}, {32768, 1, -32768}};
+  } cases[] = {{0, 0, 0},       {320, 1, 320},      {-1, -1, -1},      {65536, 1, 0},
+               {-65536, -1, 0}, {40000, 1, -25536}, {32768, 1, -32768}};
   for (const auto& c : cases) {
     EXPECT_EQ(SignOf(c.value), c.sign) << c.value;
     EXPECT_EQ(RoundHalfUp(c.value), c.rounded) << c.value;

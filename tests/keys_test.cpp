@@ -53,26 +53,40 @@ TEST(KeyDecoderTest, EscapeSequencesBecomeScanCodes) {
     std::string bytes;
     std::vector<int> codes;
   } cases[] = {
-      {"\033", {27}},                      // a lone Esc, told apart by the wait
+      {"\033", {27}},  // a lone Esc, told apart by the wait
       {"\033\033", {27, 27}},
-      {"\033[A", {0, 72}},  {"\033[B", {0, 80}},  {"\033[C", {0, 77}},  {"\033[D", {0, 75}},
-      {"\033OA", {0, 72}},  {"\033[H", {0, 71}},  {"\033[F", {0, 79}},
-      {"\033OP", {0, 59}},  {"\033OS", {0, 62}},  {"\033[[A", {0, 59}}, {"\033[[E", {0, 63}},
-      {"\033[15~", {0, 63}}, {"\033[17~", {0, 64}}, {"\033[21~", {0, 68}},
-      {"\033[23~", {0, 133}}, {"\033[24~", {0, 134}},
-      {"\033[2~", {0, 82}}, {"\033[3~", {0, 83}}, {"\033[5~", {0, 73}}, {"\033[6~", {0, 81}},
-      {"\033[1;5C", {0, 77}},              // modifiers are dropped
+      {"\033[A", {0, 72}},
+      {"\033[B", {0, 80}},
+      {"\033[C", {0, 77}},
+      {"\033[D", {0, 75}},
+      {"\033OA", {0, 72}},
+      {"\033[H", {0, 71}},
+      {"\033[F", {0, 79}},
+      {"\033OP", {0, 59}},
+      {"\033OS", {0, 62}},
+      {"\033[[A", {0, 59}},
+      {"\033[[E", {0, 63}},
+      {"\033[15~", {0, 63}},
+      {"\033[17~", {0, 64}},
+      {"\033[21~", {0, 68}},
+      {"\033[23~", {0, 133}},
+      {"\033[24~", {0, 134}},
+      {"\033[2~", {0, 82}},
+      {"\033[3~", {0, 83}},
+      {"\033[5~", {0, 73}},
+      {"\033[6~", {0, 81}},
+      {"\033[1;5C", {0, 77}},  // modifiers are dropped
       {"\033[Z", {0, 15}},
-      {"\033[99~", {}},                    // well formed but no key: dropped
-      {"\033[200~x\033[201~", {'x'}},       // bracketed paste markers: only the text
-      {"\033x", {27, 'x'}},                // Esc, then a key
-      {"\033[", {27, '['}},                // cut short by the wait
+      {"\033[99~", {}},                // well formed but no key: dropped
+      {"\033[200~x\033[201~", {'x'}},  // bracketed paste markers: only the text
+      {"\033x", {27, 'x'}},            // Esc, then a key
+      {"\033[", {27, '['}},            // cut short by the wait
       {"\033O", {27, 'O'}},
-      {"\033[1\r", {27, '[', '1', 13}},    // a control byte breaks a sequence off
+      {"\033[1\r", {27, '[', '1', 13}},  // a control byte breaks a sequence off
       {"a\033[Ab", {'a', 0, 72, 'b'}},
       {"\033[" + std::string(100, '1') + "~z", {'z'}},  // overlong: dropped, no overflow
-      {"\033[57362u", {kPause}},           // terminals that report every key
-      {"\033[57363u", {}},                 // other CSI u keys mean nothing here
+      {"\033[57362u", {kPause}},                        // terminals that report every key
+      {"\033[57363u", {}},                              // other CSI u keys mean nothing here
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.codes) << c.bytes.substr(1, 40);
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/pc/clock.h"
-#include "platform/pc/keyboard.h"
 #include "platform/pc/key_script.h"
+#include "platform/pc/keyboard.h"
 
 namespace host {
 namespace {

@@ -54,10 +54,7 @@ void ConsoleStart() {
   uint16_t ax = 0x4400;
   uint16_t dx = 0;
   uint8_t failed;
-  asm volatile("int $0x21\n\tsetc %2"
-               : "+a"(ax), "+d"(dx), "=qm"(failed)
-               : "b"(static_cast<uint16_t>(1))
-               : "cc");
+  asm volatile("int $0x21\n\tsetc %2" : "+a"(ax), "+d"(dx), "=qm"(failed) : "b"(static_cast<uint16_t>(1)) : "cc");
   g_file = !failed && !(dx & 0x80);
 }
 

@@ -26,5 +26,4 @@ extern "C" {
 void* memcpy(void* target, const void* source, size_t count);
 void* memmove(void* target, const void* source, size_t count);
 void* memset(void* target, int value, size_t count);
-
 }

@@ -63,23 +63,12 @@ uint8_t AdapterIn(uint16_t port) {
   Adapter& a = g_adapter;
   uint8_t value = 0xFF;
   switch (port) {
-    case kPelMask:
-      value = a.pel_mask;
-      break;
-    case kDacReadIndex:
-      value = a.dac_state;
-      break;
-    case kDacWriteIndex:
-      value = a.write_index;
-      break;
-    case kDacData:
-      value = ReadDacData();
-      break;
-    case kInputStatus1:
-      value = ClockPollInputStatus();
-      break;
-    default:
-      break;
+    case kPelMask: value = a.pel_mask; break;
+    case kDacReadIndex: value = a.dac_state; break;
+    case kDacWriteIndex: value = a.write_index; break;
+    case kDacData: value = ReadDacData(); break;
+    case kInputStatus1: value = ClockPollInputStatus(); break;
+    default: break;
   }
   if (g_trace) g_trace(false, port, value);
   return value;
@@ -89,9 +78,7 @@ void AdapterOut(uint16_t port, uint8_t value) {
   Adapter& a = g_adapter;
   if (g_trace) g_trace(true, port, value);
   switch (port) {
-    case kPelMask:
-      a.pel_mask = value;
-      break;
+    case kPelMask: a.pel_mask = value; break;
     case kDacReadIndex:
       a.read_index = value;
       a.read_component = 0;
@@ -102,11 +89,8 @@ void AdapterOut(uint16_t port, uint8_t value) {
       a.write_component = 0;
       a.dac_state = 0;
       break;
-    case kDacData:
-      WriteDacData(value);
-      break;
-    default:
-      break;
+    case kDacData: WriteDacData(value); break;
+    default: break;
   }
 }
 

@@ -25,10 +25,10 @@ struct Adapter {
   uint8_t write_component;  // 0 red, 1 green, 2 blue
   uint8_t read_index;       // 3C7h
   uint8_t read_component;
-  uint8_t dac_state;  // what 3C7h reads: 3 after a read-index write, 0 after a write-index write
-  uint8_t pel_mask;   // 3C6h
-  uint8_t mode;       // last mode set through int 10h
-  uint32_t dac_generation;  // bumped on every DAC write, so viewers can tell a change
+  uint8_t dac_state;         // what 3C7h reads: 3 after a read-index write, 0 after a write-index write
+  uint8_t pel_mask;          // 3C6h
+  uint8_t mode;              // last mode set through int 10h
+  uint32_t dac_generation;   // bumped on every DAC write, so viewers can tell a change
   uint32_t vram_generation;  // bumped on every frame-buffer store
   uint8_t vram[kWindowBytes];
   TextScreen text;  // mode 03h's memory and cursor

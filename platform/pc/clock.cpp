@@ -58,13 +58,13 @@ struct TimingSegment {
 struct ClockRun {
   Pace pace = Pace::kMax;
   double dots_per_ns = kDotClockHz / 1e9;
-  int64_t start_ns = 0;   // host time of dot 0, moved on by pauses and stalls
-  int64_t sync_dot = 0;   // the clock stood at sync_dot at host time sync_ns
+  int64_t start_ns = 0;  // host time of dot 0, moved on by pauses and stalls
+  int64_t sync_dot = 0;  // the clock stood at sync_dot at host time sync_ns
   int64_t sync_ns = 0;
   int64_t paused_at_ns = -1;
-  int64_t now = 0;         // the emulated dot
-  int64_t frame = 0;       // the frame `now` stands in
-  int last_status = -1;    // what the previous read of 3DAh returned
+  int64_t now = 0;       // the emulated dot
+  int64_t frame = 0;     // the frame `now` stands in
+  int last_status = -1;  // what the previous read of 3DAh returned
   // In time order; the last one runs on.
   std::vector<TimingSegment> segments = {TimingSegment{0, 0, 1, kMode13hTiming}};
 };
@@ -299,7 +299,8 @@ uint8_t ClockPollInputStatus() {
     // far ahead of the host, which saves the short sleeps around the
     // retrace (a sleep costs tens of microseconds of CPU).
     const int64_t edge = NextEdgeAfter(now);
-    if (g_clock.pace == Pace::kRealTime && !ClockPaused() && ClockHostNanosAtDot(edge) - ClockHostNanosNow() <= kMaxLeadNs) {
+    if (g_clock.pace == Pace::kRealTime && !ClockPaused() &&
+        ClockHostNanosAtDot(edge) - ClockHostNanosNow() <= kMaxLeadNs) {
       SyncAt(edge, ClockHostNanosNow());
     }
     // (A frame-end hook may have paused the clock short of the edge.)

@@ -13,15 +13,29 @@ struct NamedKey {
 };
 
 const NamedKey kNamedKeys[] = {
-    {"enter", CharKey(13)},     {"esc", CharKey(27)},       {"space", CharKey(' ')},
-    {"tab", CharKey(9)},        {"backspace", CharKey(8)},  {"comma", CharKey(',')},
-    {"at", CharKey('@')},       {"ctrl-c", CharKey(3)},     {"up", ScanKey(kScanUp)},
-    {"down", ScanKey(kScanDown)}, {"left", ScanKey(kScanLeft)}, {"right", ScanKey(kScanRight)},
-    {"f1", ScanKey(ScanOfFunctionKey(1))}, {"f2", ScanKey(ScanOfFunctionKey(2))},
-    {"f3", ScanKey(ScanOfFunctionKey(3))}, {"f4", ScanKey(ScanOfFunctionKey(4))},
-    {"f5", ScanKey(ScanOfFunctionKey(5))}, {"f6", ScanKey(ScanOfFunctionKey(6))},
-    {"f7", ScanKey(ScanOfFunctionKey(7))}, {"f8", ScanKey(ScanOfFunctionKey(8))},
-    {"f9", ScanKey(ScanOfFunctionKey(9))}, {"f10", ScanKey(ScanOfFunctionKey(10))},       {"pause", PauseKey()},
+    {"enter", CharKey(13)},
+    {"esc", CharKey(27)},
+    {"space", CharKey(' ')},
+    {"tab", CharKey(9)},
+    {"backspace", CharKey(8)},
+    {"comma", CharKey(',')},
+    {"at", CharKey('@')},
+    {"ctrl-c", CharKey(3)},
+    {"up", ScanKey(kScanUp)},
+    {"down", ScanKey(kScanDown)},
+    {"left", ScanKey(kScanLeft)},
+    {"right", ScanKey(kScanRight)},
+    {"f1", ScanKey(ScanOfFunctionKey(1))},
+    {"f2", ScanKey(ScanOfFunctionKey(2))},
+    {"f3", ScanKey(ScanOfFunctionKey(3))},
+    {"f4", ScanKey(ScanOfFunctionKey(4))},
+    {"f5", ScanKey(ScanOfFunctionKey(5))},
+    {"f6", ScanKey(ScanOfFunctionKey(6))},
+    {"f7", ScanKey(ScanOfFunctionKey(7))},
+    {"f8", ScanKey(ScanOfFunctionKey(8))},
+    {"f9", ScanKey(ScanOfFunctionKey(9))},
+    {"f10", ScanKey(ScanOfFunctionKey(10))},
+    {"pause", PauseKey()},
 };
 
 // Frames beyond this are refused rather than risk overflow: about 10,000 years.

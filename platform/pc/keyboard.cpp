@@ -75,8 +75,10 @@ void TakeScriptKeys() { TakeScriptKeysUpTo(ClockFrame()); }
 void ScriptFrameEnded(int64_t frame) { TakeScriptKeysUpTo(frame + 1); }
 
 void Fill(bool block) {
-  if (g_front.fill) g_front.fill(block);
-  else KeyboardEndInput();
+  if (g_front.fill)
+    g_front.fill(block);
+  else
+    KeyboardEndInput();
 }
 
 // With no front to wait on, only a timed wait can end: it sleeps.

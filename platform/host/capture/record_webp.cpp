@@ -35,7 +35,7 @@ namespace host {
 namespace {
 
 constexpr int kMaxWorkers = 8;
-constexpr size_t kMaxQueuedPerWorker = 4;  // bounds the pictures waiting in memory
+constexpr size_t kMaxQueuedPerWorker = 4;    // bounds the pictures waiting in memory
 constexpr long kHeaderBytes = 12 + 18 + 14;  // RIFF, VP8X and ANIM
 constexpr size_t kRiffHeaderBytes = 12;      // what WebPEncode puts before the VP8L chunk
 
@@ -291,9 +291,8 @@ bool Add(const RecordPicture& picture, FrameStart start, bool, std::string& erro
   state.previous.swap(argb);
   state.work.notify_one();
   if (!WriteReady(lock, error)) return false;
-  state.progress.wait(lock, [&] {
-    return state.jobs.size() - state.done < kMaxQueuedPerWorker * state.workers.size();
-  });
+  state.progress.wait(lock,
+                      [&] { return state.jobs.size() - state.done < kMaxQueuedPerWorker * state.workers.size(); });
   return WriteReady(lock, error);
 }
 

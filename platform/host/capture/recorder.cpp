@@ -317,17 +317,13 @@ bool RecorderOpen(const std::string& path, bool any_screen, int64_t first_frame,
 
 void RecorderClose() {
   switch (g_recorder.stage) {
-    case Stage::kRecording:
-      Finish(g_recorder.last_frame + 1);
-      break;
+    case Stage::kRecording: Finish(g_recorder.last_frame + 1); break;
     case Stage::kWaiting:
       Discard();
-      fprintf(stderr, "palette-demo: no frame to record was shown; %s not written\n",
-              Shown(g_recorder.path).c_str());
+      fprintf(stderr, "palette-demo: no frame to record was shown; %s not written\n", Shown(g_recorder.path).c_str());
       break;
     case Stage::kClosed:
-    case Stage::kDone:
-      break;
+    case Stage::kDone: break;
   }
 }
 

@@ -25,7 +25,8 @@ std::vector<FrameTimes> g_frames;
 
 void FrameEnded(int64_t frame) {
   if (!g_on) return;
-  g_frames.push_back({frame, pc::ClockHostNanosAtDot(pc::ClockRetraceStart(frame + 1)), pc::ClockHostNanosNow(), -1, 0});
+  g_frames.push_back(
+      {frame, pc::ClockHostNanosAtDot(pc::ClockRetraceStart(frame + 1)), pc::ClockHostNanosNow(), -1, 0});
 }
 
 void FrameShown(int64_t frame, size_t bytes) {

@@ -1,8 +1,8 @@
 // The table of displays and the one in use.
 #include "platform/host/display/display.h"
 
-#include "platform/pc/clock.h"
 #include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
 
 namespace host {
 

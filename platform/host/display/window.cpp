@@ -8,8 +8,8 @@
 //
 // Keys typed into the window drive the program. Alt+Enter toggles full
 // screen, Ctrl+F5 saves the frame as palette-demo-NNN.png and F12 shows the
-// palette view beside the picture; none of them reaches the program. Closing the window ends the program as the break key
-// does, at any stage.
+// palette view beside the picture; none of them reaches the program. Closing the window ends the program as the break
+// key does, at any stage.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <errno.h>
@@ -48,8 +48,8 @@ struct WindowState {
   bool video = false;  // SDL's video subsystem is up
   SDL_Window* window = nullptr;
   PictureScaler scaler;
-  Rect fit = {0, 0, 0, 0};    // where the picture goes in the window
-  uint32_t format = 0;        // of the window surface the lookup is made for
+  Rect fit = {0, 0, 0, 0};  // where the picture goes in the window
+  uint32_t format = 0;      // of the window surface the lookup is made for
   uint32_t lookup[256];
   uint32_t lookup_generation = 0;
   uint8_t lookup_mask = 0;
@@ -57,9 +57,9 @@ struct WindowState {
   pc::MonitorPicture picture;   // what the window shows
   pc::MonitorPicture rendered;  // the frame to show, compared with it
   pc::MonitorStamp shown = {};
-  int64_t frame = 0;  // the last frame that ended
-  bool dirty = true;  // the whole window needs drawing whatever the adapter did
-  bool idle = false;  // in Idle, which has seen the events already
+  int64_t frame = 0;          // the last frame that ended
+  bool dirty = true;          // the whole window needs drawing whatever the adapter did
+  bool idle = false;          // in Idle, which has seen the events already
   bool palette_view = false;  // F12: the DAC's grid beside the picture
   uint32_t view_dac_generation = 0;
 };
@@ -272,9 +272,7 @@ void ToggleFullScreen() {
 void HandleKey(const SDL_KeyboardEvent& event) {
   pc::DosKey key;
   switch (MapWindowKey(event.keysym.sym, event.keysym.mod, key)) {
-    case WindowKeyAction::kKey:
-      pc::KeyboardPush(key);
-      break;
+    case WindowKeyAction::kKey: pc::KeyboardPush(key); break;
     case WindowKeyAction::kToggleFullScreen:
       if (!event.repeat) ToggleFullScreen();
       break;
@@ -287,8 +285,7 @@ void HandleKey(const SDL_KeyboardEvent& event) {
         g_window.dirty = true;
       }
       break;
-    case WindowKeyAction::kNone:
-      break;
+    case WindowKeyAction::kNone: break;
   }
 }
 
@@ -297,25 +294,21 @@ void PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
-      case SDL_QUIT:
-        HostExit(kExitBreak);
+      case SDL_QUIT: HostExit(kExitBreak);
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) HostExit(kExitBreak);
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           g_window.dirty = true;
         }
         break;
-      case SDL_KEYDOWN:
-        HandleKey(event.key);
-        break;
+      case SDL_KEYDOWN: HandleKey(event.key); break;
       case SDL_TEXTINPUT: {
         pc::DosKey keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
         const int count = MapWindowText(event.text.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE);
         for (int i = 0; i < count; ++i) pc::KeyboardPush(keys[i]);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }

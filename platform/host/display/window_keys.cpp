@@ -22,10 +22,16 @@ WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& ke
   }
   uint8_t code = 0, scan = 0;
   switch (sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: code = 13; break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: code = 13; break;
     case SDLK_ESCAPE: code = 27; break;
     case SDLK_BACKSPACE: code = 8; break;
-    case SDLK_TAB: if (shift) scan = pc::kScanShiftTab; else code = 9; break;
+    case SDLK_TAB:
+      if (shift)
+        scan = pc::kScanShiftTab;
+      else
+        code = 9;
+      break;
     case SDLK_F11: scan = pc::kScanF11; break;
     case SDLK_UP: scan = pc::kScanUp; break;
     case SDLK_DOWN: scan = pc::kScanDown; break;
@@ -37,9 +43,7 @@ WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& ke
     case SDLK_PAGEDOWN: scan = pc::kScanPageDown; break;
     case SDLK_INSERT: scan = pc::kScanInsert; break;
     case SDLK_DELETE: scan = pc::kScanDelete; break;
-    case SDLK_PAUSE:
-      key = pc::PauseKey();
-      return WindowKeyAction::kKey;
+    case SDLK_PAUSE: key = pc::PauseKey(); return WindowKeyAction::kKey;
     default: return WindowKeyAction::kNone;
   }
   key = code ? pc::CharKey(code) : pc::ScanKey(scan);

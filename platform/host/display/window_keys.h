@@ -10,11 +10,11 @@
 namespace host {
 
 enum class WindowKeyAction {
-  kNone,              // no key for the program (text comes as a text event)
-  kKey,               // `key` goes to the keyboard buffer
-  kToggleFullScreen,  // Alt+Enter
-  kSaveFrame,         // Ctrl+F5
-  kTogglePaletteView, // F12
+  kNone,               // no key for the program (text comes as a text event)
+  kKey,                // `key` goes to the keyboard buffer
+  kToggleFullScreen,   // Alt+Enter
+  kSaveFrame,          // Ctrl+F5
+  kTogglePaletteView,  // F12
 };
 
 WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& key);

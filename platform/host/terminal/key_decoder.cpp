@@ -32,14 +32,24 @@ uint8_t ScanOfLetter(uint8_t letter) {
 // The key of `ESC [ N ~`; 0 for none.
 uint8_t ScanOfTilde(int n) {
   switch (n) {
-    case 1: case 7: return kScanHome;
+    case 1:
+    case 7: return kScanHome;
     case 2: return kScanInsert;
     case 3: return kScanDelete;
-    case 4: case 8: return kScanEnd;
+    case 4:
+    case 8: return kScanEnd;
     case 5: return kScanPageUp;
     case 6: return kScanPageDown;
-    case 11: case 12: case 13: case 14: case 15: return ScanOfFunctionKey(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return ScanOfFunctionKey(n - 11);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return ScanOfFunctionKey(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return ScanOfFunctionKey(n - 11);
     case 23: return kScanF11;
     case 24: return kScanF12;
     default: return 0;
@@ -80,7 +90,8 @@ int KeyDecoder::Finish(DosKey* out) {
     }
   } else if (final_byte == '~') {
     int n = 0;
-    for (int i = 2; i < length_ && pending_[i] >= '0' && pending_[i] <= '9' && n < 1000; ++i) n = n * 10 + (pending_[i] - '0');
+    for (int i = 2; i < length_ && pending_[i] >= '0' && pending_[i] <= '9' && n < 1000; ++i)
+      n = n * 10 + (pending_[i] - '0');
     scan = ScanOfTilde(n);
   } else {
     scan = ScanOfLetter(final_byte);  // modifiers such as ESC [ 1 ; 5 C are ignored
@@ -132,8 +143,10 @@ int KeyDecoder::FeedCsi(uint8_t byte, DosKey* out) {
   }
   if (byte >= 0x20 && byte <= 0x3F) {
     // Longer than any key we know: keep the start, skip to the final byte.
-    if (length_ < static_cast<int>(sizeof pending_) - 1) pending_[length_++] = byte;
-    else overlong_ = true;
+    if (length_ < static_cast<int>(sizeof pending_) - 1)
+      pending_[length_++] = byte;
+    else
+      overlong_ = true;
     return 0;
   }
   if (byte >= 0x40 && byte <= 0x7E) {
