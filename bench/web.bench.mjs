@@ -11,6 +11,8 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
+import chromiumSettings from '../tests/browser/chromium.cjs';
+
 const [site, modules, runsText] = process.argv.slice(2);
 const runs = Number(runsText || 5);
 const { chromium } = createRequire(path.join(path.resolve(modules), '/'))('playwright-core');
@@ -47,7 +49,7 @@ const server = http.createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await chromium.launch({ executablePath: chromiumSettings.chromiumPath, args: chromiumSettings.chromiumArgs });
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 

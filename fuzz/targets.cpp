@@ -35,7 +35,7 @@ void CheckKeys(const pc::DosKey* keys, int count) {
 }
 
 // An answer as the parser may give it: a status report, or a colour whose
-// 8-bit components are those its specification gives.
+// 8-bit components are those its rgb: value gives.
 void CheckAnswer(const TerminalAnswer& answer) {
   Require(answer.size >= 4 && answer.size <= TerminalAnswerParser::kMaxAnswer);
   if (answer.kind == TerminalAnswer::Kind::kStatus) {
@@ -60,7 +60,7 @@ void CheckAnswer(const TerminalAnswer& answer) {
 }
 
 // The terminal's own palette back: OSC 104, then at most one OSC 4 of
-// entries in order, each with a colour specification; short enough for the
+// entries in order, each with an rgb: colour value; short enough for the
 // display's buffer.
 void CheckRestore(const std::string& restore) {
   Require(restore.compare(0, 6, "\033]104\a") == 0);

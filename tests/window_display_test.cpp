@@ -18,7 +18,8 @@
 
 #ifdef PALETTE_DEMO_TEST_X11
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
+
+#include "tests/support/x_window.h"
 #endif
 
 using namespace test_support;
@@ -33,40 +34,6 @@ const std::string kLeaks =
 constexpr int kFanMs = 30000;
 
 #ifdef PALETTE_DEMO_TEST_X11
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-// The window's pixels as RGB, straight from the X server.
-bool GrabWindow(const std::string& display, const std::string& window, RgbPicture& picture) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return false;
-  XSetErrorHandler(IgnoreXErrors);
-  const Window id = static_cast<Window>(std::stoul(window));
-  XWindowAttributes attributes;
-  bool ok = false;
-  if (XGetWindowAttributes(x, id, &attributes)) {
-    XImage* image = XGetImage(x, id, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image) {
-      picture.width = attributes.width;
-      picture.height = attributes.height;
-      picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
-      for (int y = 0; y < picture.height; ++y) {
-        for (int row_x = 0; row_x < picture.width; ++row_x) {
-          const unsigned long pixel = XGetPixel(image, row_x, y);
-          unsigned char* rgb = &picture.rgb[(static_cast<size_t>(y) * picture.width + row_x) * 3];
-          rgb[0] = static_cast<unsigned char>((pixel & image->red_mask) >> 16);
-          rgb[1] = static_cast<unsigned char>((pixel & image->green_mask) >> 8);
-          rgb[2] = static_cast<unsigned char>(pixel & image->blue_mask);
-        }
-      }
-      XDestroyImage(image);
-      ok = true;
-    }
-  }
-  XCloseDisplay(x);
-  return ok;
-}
-
 // What a window manager sends when the user closes a window.
 bool AskToClose(const std::string& display, const std::string& window) {
   Display* x = XOpenDisplay(display.c_str());
@@ -199,7 +166,7 @@ class WindowDisplayTest : public ::testing::Test {
 
   bool Screenshot(RgbPicture& picture) {
 #ifdef PALETTE_DEMO_TEST_X11
-    return GrabWindow(screen_.display(), window_, picture);
+    return GrabWindow(screen_.display(), std::stoul(window_), picture);
 #else
     (void)picture;
     return false;

@@ -15,8 +15,7 @@
 #include "tests/support/xvfb.h"
 
 #ifdef PALETTE_DEMO_TEST_X11
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/x_window.h"
 #endif
 
 using namespace test_support;
@@ -27,40 +26,6 @@ namespace {
 const int kSwatches[] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   9,   10,  11, 12,
                          13, 14, 15, 16, 21, 46, 100, 122, 150, 196, 231, 244};
 constexpr int kColumns = 160, kRows = 50;
-
-#ifdef PALETTE_DEMO_TEST_X11
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-bool GrabWindow(const std::string& display, unsigned long id, RgbPicture& picture) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return false;
-  XSetErrorHandler(IgnoreXErrors);
-  XWindowAttributes attributes;
-  bool ok = false;
-  if (XGetWindowAttributes(x, id, &attributes)) {
-    XImage* image = XGetImage(x, id, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image) {
-      picture.width = attributes.width;
-      picture.height = attributes.height;
-      picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
-      for (int y = 0; y < picture.height; ++y) {
-        for (int px = 0; px < picture.width; ++px) {
-          const unsigned long pixel = XGetPixel(image, px, y);
-          unsigned char* rgb = &picture.rgb[(static_cast<size_t>(y) * picture.width + px) * 3];
-          rgb[0] = static_cast<unsigned char>((pixel & image->red_mask) >> 16);
-          rgb[1] = static_cast<unsigned char>((pixel & image->green_mask) >> 8);
-          rgb[2] = static_cast<unsigned char>(pixel & image->blue_mask);
-        }
-      }
-      XDestroyImage(image);
-      ok = true;
-    }
-  }
-  XCloseDisplay(x);
-  return ok;
-}
-#endif
 
 int RgbAt(const RgbPicture& picture, int x, int y) {
   const unsigned char* p = picture.At(x, y);

@@ -16,7 +16,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 
-const kChromium = '/usr/bin/chromium';
+const {chromiumPath: kChromium, chromiumArgs} = require('./chromium.cjs');
 const kScript = '--keys=a,b@400,c@600,d@700,enter@800';
 const kFrames = 701;
 const kFrameSeconds = (800 * 449) / 25175000;
@@ -130,7 +130,7 @@ async function Main() {
   Record('mp4');
   const server = http.createServer(Serve);
   await new Promise((listening) => server.listen(0, '127.0.0.1', listening));
-  const browser = await chromium.launch({executablePath: kChromium, args: ['--no-sandbox']});
+  const browser = await chromium.launch({executablePath: kChromium, args: chromiumArgs});
   const faults = [];
   try {
     const page = await browser.newPage();

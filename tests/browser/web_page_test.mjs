@@ -13,7 +13,8 @@ import os from 'node:os';
 import path from 'node:path';
 
 const [site, hostProgram] = process.argv.slice(2);
-const chromiumPath = '/usr/bin/chromium';
+import chromiumSettings from './chromium.cjs';
+const { chromiumPath, chromiumArgs } = chromiumSettings;
 function Skip(why) {
   console.log(`SKIP: ${why}`);
   process.exit(77);
@@ -50,7 +51,7 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({ executablePath: chromiumPath, args: ['--no-sandbox'] });
+  browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
 });
 
 after(async () => {

@@ -24,6 +24,7 @@
 #include "platform/host/process/stdout.h"
 #include "platform/host/terminal/key_input.h"
 #include "platform/host/terminal/palette_query.h"
+#include "platform/host/terminal/tty.h"
 #include "platform/pc/adapter.h"
 
 namespace host {
@@ -66,23 +67,16 @@ void OnResize(int) { g_resized = 1; }
 // look at each of its bytes: that is a third of the cost of showing it. It
 // is off while the picture is shown, and back before any text.
 // Async-signal-safe, for the handlers too.
-bool SetModes(int fd, int when, const termios& modes) {
-  int result;
-  do {
-    result = tcsetattr(fd, when, &modes);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
 
 void SetOutputProcessing(bool on) {
   termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) != 0) return;
   if (!on && (modes.c_oflag & OPOST)) {
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    g_output_processing_off = SetModes(STDOUT_FILENO, TCSADRAIN, modes);
+    g_output_processing_off = TtySetModes(STDOUT_FILENO, TCSADRAIN, modes);
   } else if (on && g_output_processing_off) {
     modes.c_oflag |= OPOST;
-    if (SetModes(STDOUT_FILENO, TCSADRAIN, modes)) g_output_processing_off = 0;
+    if (TtySetModes(STDOUT_FILENO, TCSADRAIN, modes)) g_output_processing_off = 0;
   }
 }
 
@@ -166,14 +160,14 @@ PaletteQueryResult AskForPalette() {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     quiet.c_cc[VMIN] = 1;
     quiet.c_cc[VTIME] = 0;
-    SetModes(fd, TCSANOW, quiet);
+    TtySetModes(fd, TCSANOW, quiet);
   }
   StdoutFlush();
   PaletteQueryResult result = QueryTerminalPalette(fd, STDOUT_FILENO, kAnswerWaitMs, HostSignalFd());
   if (keyboard_fd) {
     KeyInputUnread(result.keys);
   } else {
-    SetModes(fd, TCSANOW, saved);
+    TtySetModes(fd, TCSANOW, saved);
     close(fd);
   }
   if (result.interrupted) HostCheckSignals();

@@ -67,8 +67,8 @@ class Scanner {
   Match result_ = Match::kNot;
 };
 
-// A component of 1 to 4 hex digits, scaled to 8 bits as X11 colour
-// specifications are.
+// A component of 1 to 4 hex digits, scaled to 8 bits as X11 scales the
+// components of an rgb: colour value.
 uint8_t ScaleTo8Bits(int value, int digits) {
   const int top = (1 << (4 * digits)) - 1;
   return static_cast<uint8_t>((value * 255 + top / 2) / top);

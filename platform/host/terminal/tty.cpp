@@ -9,20 +9,19 @@ namespace host {
 
 namespace {
 
-// tcsetattr, again when a signal interrupts it. Async-signal-safe.
-bool SetModes(int fd, int when, const termios& modes) {
+termios g_saved;
+termios g_raw;
+volatile int g_fd = -1;
+
+}  // namespace
+
+bool TtySetModes(int fd, int when, const termios& modes) {
   int result;
   do {
     result = tcsetattr(fd, when, &modes);
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
-
-termios g_saved;
-termios g_raw;
-volatile int g_fd = -1;
-
-}  // namespace
 
 bool TtyEnterRaw(int fd) {
   if (tcgetattr(fd, &g_saved) != 0) return false;
@@ -33,23 +32,23 @@ bool TtyEnterRaw(int fd) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (!SetModes(fd, TCSANOW, raw)) return false;
+  if (!TtySetModes(fd, TCSANOW, raw)) return false;
   g_fd = fd;
   return true;
 }
 
 void TtyRestore() {
   if (g_fd < 0) return;
-  SetModes(g_fd, TCSADRAIN, g_saved);
+  TtySetModes(g_fd, TCSADRAIN, g_saved);
   g_fd = -1;
 }
 
 void TtyGiveBack() {
-  if (g_fd >= 0) SetModes(g_fd, TCSANOW, g_saved);
+  if (g_fd >= 0) TtySetModes(g_fd, TCSANOW, g_saved);
 }
 
 void TtyResume() {
-  if (g_fd >= 0) SetModes(g_fd, TCSANOW, g_raw);
+  if (g_fd >= 0) TtySetModes(g_fd, TCSANOW, g_raw);
 }
 
 }  // namespace host

@@ -2,7 +2,13 @@
 // to the modes it was found in.
 #pragma once
 
+#include <termios.h>
+
 namespace host {
+
+// tcsetattr, again when a signal interrupts it; true when it took.
+// Async-signal-safe.
+bool TtySetModes(int fd, int when, const termios& modes);
 
 // Saves the terminal's modes and puts it into raw mode without echo: keys one
 // byte at a time, Ctrl+C a key, output processing (LF to CR LF) kept.
