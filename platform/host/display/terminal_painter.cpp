@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "platform/host/capture/png.h"
 #include "platform/pc/adapter.h"
 
 namespace host {
