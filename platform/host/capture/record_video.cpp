@@ -429,11 +429,14 @@ bool OpenEncoder(Kind kind, const Plan& plan, const FrameMap& size, bool global_
     } else {
       // Constant quality 30 of 63 at libvpx's quickest real-time speed: the
       // shades keep their order in 97% of the fan's pixels with no flat
-      // patches; CRF 20 is half again as large for one point more.
+      // patches; CRF 20 is half again as large for one point more. Speed 9
+      // takes a tenth less time than 8 for 3% more size; FFmpeg's cpu-used
+      // stops at 8, its older name `speed` does not. Tuned for screen
+      // content, speed 8 made a sixth less but took a fifth longer.
       c->bit_rate = 0;
       c->gop_size = static_cast<int>(plan.segment_frames);
       g_av.av_dict_set(&options, "deadline", "realtime", 0);
-      g_av.av_dict_set(&options, "cpu-used", "8", 0);
+      g_av.av_dict_set(&options, "speed", "9", 0);
       g_av.av_dict_set(&options, "row-mt", "1", 0);
       g_av.av_dict_set(&options, "tile-columns", "2", 0);  // four tiles: the most 1600 pixels allow
       g_av.av_dict_set(&options, "lag-in-frames", "0", 0);
