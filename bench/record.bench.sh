@@ -8,10 +8,12 @@ program=${1:-build}/palette-demo
 keys="--keys=a,b@400,c@600,d@700,enter@800"
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
+# The machine may be shared: each measurement says the load it started at.
+load() { cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo unknown; }
 
 echo "whole demo, --speed=max --display=none, keys at frames 0, 400, 600, 700, 800 (701 graphics frames):"
 plain=$(python3 bench/measure.py repeat 7 -- "$program" --speed=max --display=none "$keys" | sed -n 's/^median_ms=//p')
-echo "  no recording: median $plain ms"
+echo "  no recording: median $plain ms (load $(load))"
 for format in webp gif mp4 webm mkv; do
   status=0
   "$program" --speed=max --display=none "$keys" --record="$folder/demo.$format" >/dev/null 2>&1 || status=$?
@@ -19,11 +21,12 @@ for format in webp gif mp4 webm mkv; do
     echo "  .$format: not built into this program"
     continue
   fi
+  load_before=$(load)
   out=$(python3 bench/measure.py repeat 7 -- "$program" --speed=max --display=none "$keys" \
     --record="$folder/demo.$format")
   median=$(echo "$out" | sed -n 's/^median_ms=//p')
   size=$(wc -c <"$folder/demo.$format")
-  echo "  .$format: $(echo "$out" | grep -v '^median_ms=')"
+  echo "  .$format (load $load_before): $(echo "$out" | grep -v '^median_ms=')"
   python3 -c "print(f'    {$size / 1e6:.2f} MB, {float(\"$median\") / float(\"$plain\"):.0f}x the run without recording')"
   case $format in
     mp4 | webm | mkv)
@@ -32,7 +35,7 @@ for format in webp gif mp4 webm mkv; do
         tr '\n' ' ')"
       # The encoders' own threads and several encoders at once: the same on four cores.
       if command -v taskset >/dev/null 2>&1; then
-        echo "    on cores 0-3: $(taskset -c 0-3 python3 bench/measure.py repeat 3 -- "$program" --speed=max \
+        echo "    on cores 0-3 (load $(load)): $(taskset -c 0-3 python3 bench/measure.py repeat 3 -- "$program" --speed=max \
           --display=none "$keys" --record="$folder/demo.$format" | grep -v '^median_ms=')"
       fi
       ;;
@@ -47,9 +50,10 @@ echo "the whole program, --record=0-:, keys at frames 30, 430, 630, 730, 830 (83
 for format in mp4 webm mkv webp gif; do
   "$program" --speed=max --display=none "$whole_keys" --record="0-:$folder/whole.$format" >/dev/null 2>&1 || [ $? = 13 ] ||
     continue
+  load_before=$(load)
   out=$(python3 bench/measure.py repeat 5 -- "$program" --speed=max --display=none "$whole_keys" \
     --record="0-:$folder/whole.$format")
-  echo "  .$format: $(echo "$out" | grep -v '^median_ms=')"
+  echo "  .$format (load $load_before): $(echo "$out" | grep -v '^median_ms=')"
   echo "    $(python3 -c "print(f'{$(wc -c <"$folder/whole.$format") / 1e6:.2f} MB')")"
   rm -f "$folder/whole.$format"
 done

@@ -4,6 +4,7 @@
 #include <math.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@
 using namespace test_support;
 
 namespace {
+
+// The host's time for the real-time clock, which a sleep moves on at once.
+int64_t g_fake_ns = 1000000000;
+int64_t FakeNow() { return g_fake_ns; }
+void FakeSleepUntil(int64_t ns) {
+  if (ns > g_fake_ns) g_fake_ns = ns;
+}
 
 #ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
 int64_t FrameStartMs(int64_t frame) { return llround(static_cast<double>(frame) * 1000.0 / pc::kRefreshHz); }
@@ -105,6 +113,49 @@ TEST(RecordingRealTime, PauseLeavesAGapOfWholeFramesInAVideo) {
   }
   EXPECT_EQ(gaps, 1);
   EXPECT_NEAR(probe.duration_s, probe.times_s.back() + 1 / pc::kRefreshHz, 0.001);
+#endif
+}
+
+// H.264 on several cores is encoded in stretches of 128 frames, by several
+// encoders at once, and the decoding times of each stretch's first pictures
+// come from the frames before it. Pauses on either side of the first
+// stretch's end leave gaps there: every frame is still in the file, at its
+// time, and in order. (On fewer than four cores one encoder takes it all.)
+TEST(RecordingRealTime, GapsWhereTheMp4sStretchesMeet) {
+#ifndef PALETTE_DEMO_HAVE_FFMPEG
+  GTEST_SKIP() << "video recording is not built in";
+#else
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe (Debian: ffmpeg) is not installed";
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string target = folder.Path("gaps.mp4");
+  std::string error;
+  pc::AdapterReset();
+  ASSERT_TRUE(host::RecorderOpen(target, false, 0, -1, error)) << error;
+  pc::ClockSetHostTime(FakeNow, FakeSleepUntil);
+  pc::ClockStart(pc::Pace::kRealTime);
+  pc::g_adapter.mode = 0x13;
+  // A pause lengthens the frame it is in: frames 127 to 129, around the
+  // start of the second stretch (frame 128), last 2, 11 and 4 frames.
+  const std::map<int64_t, int64_t> paused = {{127, 1}, {128, 10}, {129, 3}};
+  for (const auto& [frame, frames] : paused) {
+    pc::ClockWaitUntil(pc::ClockRetraceStart(frame) + 1000);
+    pc::ClockPause();
+    g_fake_ns += llround(static_cast<double>(frames) * 1e9 / pc::kRefreshHz);
+    pc::ClockResume();
+  }
+  pc::ClockWaitUntil(pc::ClockRetraceStart(160));
+  host::RecorderClose();
+  pc::ClockClearFrameEndHooks();
+  pc::ClockSetHostTime(nullptr, nullptr);
+
+  const VideoProbe probe = ProbeVideo(target);
+  ASSERT_EQ(probe.pts.size(), 160u);
+  for (size_t n = 1; n < probe.pts.size(); ++n) {
+    const auto pause = paused.find(static_cast<int64_t>(n) - 1);
+    const int64_t frames = 1 + (pause == paused.end() ? 0 : pause->second);
+    ASSERT_EQ(probe.pts[n] - probe.pts[n - 1], frames * 1796) << "frame " << n;
+  }
 #endif
 }
 

@@ -19,13 +19,17 @@
 // its colour, so that decoding gives back every frame exactly.
 //
 // Encoding runs on worker threads: the emulated PC hands over each frame's
-// indices and DAC (64 KB, 288 KB for a text screen) and goes on. libvpx
-// keeps only three or four cores busy at this size, so VP9 is encoded by
-// several encoders at once, each on its own stretch of 128 frames that
-// starts with a key frame (libvpx puts one every 128 frames anyway); FFV1
-// frames stand alone, so its stretches are short. libx264 uses every core itself and encodes the whole recording.
-// Packets go to the file in order as soon as the start of the frame after
-// theirs is known, which gives their duration.
+// indices and DAC (64 KB, 288 KB for a text screen) and goes on. One
+// encoder keeps only a few cores busy at this size (libvpx three or four;
+// libx264 about six, held back by the thread that feeds it, which takes 4 ms
+// a frame), so H.264 and VP9 are encoded by several encoders at once, each
+// on its own stretch of 128 frames that starts with a key frame (an IDR
+// picture for H.264; libvpx puts one every 128 frames anyway). The H.264
+// encoders' headers are the same, so one serves the file; each counts its
+// decoding times from its own first frame, so they are given again across
+// stretches, as one encoder would have given them. FFV1 frames stand alone,
+// so its stretches are short. Packets go to the file in order as soon as the
+// start of the frame after theirs is known, which gives their duration.
 #include <dlfcn.h>
 #include <errno.h>
 #include <math.h>
@@ -38,6 +42,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -121,6 +126,10 @@ struct VideoState {
   size_t queued = 0;                    // frames waiting in all segments
   std::map<int64_t, int64_t> next_pts;  // frame start -> the next frame's start
   int64_t last_pts = -1;
+  // H.264's B-frames: packet k is decoded at the start of frame k - delay.
+  int delay = 0;
+  std::deque<int64_t> starts;  // of the frames from frame `written - delay` on
+  int64_t written = 0;         // packets written
   std::shared_ptr<const Picture> last_picture;
   bool stopping = false;
   std::string error;  // the first failure; everything stops at it
@@ -331,6 +340,10 @@ bool WriteReady(VideoState& state, std::string& error) {
       packet->duration = next->second - packet->pts;
       state.next_pts.erase(next);
       segment.packets.pop_front();
+      if (state.delay > 0 && state.written++ >= state.delay) {
+        packet->dts = state.starts.front();
+        state.starts.pop_front();
+      }
       g_av.av_packet_rescale_ts(packet, kFramePeriod, state.stream->time_base);
       packet->stream_index = state.stream->index;
       const int result = g_av.av_write_frame(state.format, packet);
@@ -405,19 +418,25 @@ bool OpenEncoder(Kind kind, const Plan& plan, const FrameMap& size, bool global_
       // its pixels (99.3% at CRF 14, and from about 30 on flat patches show
       // in the dark shades). The only motion is in the colours, so the
       // quickest motion search (diamond, whole-pixel refinement) costs
-      // nothing: it halves the time at 3% more size. Three B-frames always,
-      // rather than a choice, are smaller here and quicker.
+      // nothing: it halves the time at 3% more size. Nothing moves by less
+      // than a pixel of the enlarged picture, so no sub-pixel search at all:
+      // a tenth less time, and no half-pixel copies of the pictures (40 MB an
+      // encoder). Three B-frames always, rather than a choice, are smaller
+      // here and quicker; none of them a reference, which is smaller again.
       g_av.av_dict_set(&options, "preset", "veryfast", 0);
       g_av.av_dict_set(&options, "crf", "18", 0);
-      g_av.av_dict_set(&options, "x264-params", "me=dia:subme=1:b-adapt=0", 0);
+      g_av.av_dict_set(&options, "x264-params", "me=dia:subme=0:b-adapt=0:b-pyramid=none", 0);
     } else {
       // Constant quality 30 of 63 at libvpx's quickest real-time speed: the
       // shades keep their order in 97% of the fan's pixels with no flat
-      // patches; CRF 20 is half again as large for one point more.
+      // patches; CRF 20 is half again as large for one point more. Speed 9
+      // takes a tenth less time than 8 for 3% more size; FFmpeg's cpu-used
+      // stops at 8, its older name `speed` does not. Tuned for screen
+      // content, speed 8 made a sixth less but took a fifth longer.
       c->bit_rate = 0;
       c->gop_size = static_cast<int>(plan.segment_frames);
       g_av.av_dict_set(&options, "deadline", "realtime", 0);
-      g_av.av_dict_set(&options, "cpu-used", "8", 0);
+      g_av.av_dict_set(&options, "speed", "9", 0);
       g_av.av_dict_set(&options, "row-mt", "1", 0);
       g_av.av_dict_set(&options, "tile-columns", "2", 0);  // four tiles: the most 1600 pixels allow
       g_av.av_dict_set(&options, "lag-in-frames", "0", 0);
@@ -527,6 +546,13 @@ void Work() {
     std::string error;
     bool ok = encoder.codec || OpenEncoder(state.kind, state.plan, state.graphics_map,
                                            state.format->oformat->flags & AVFMT_GLOBALHEADER, encoder, error);
+    const AVCodecParameters* stream = state.stream->codecpar;
+    if (ok && (encoder.codec->extradata_size != stream->extradata_size ||
+               (stream->extradata_size > 0 && memcmp(encoder.codec->extradata, stream->extradata,
+                                                     static_cast<size_t>(stream->extradata_size)) != 0))) {
+      error = std::string("the ") + state.format->oformat->name + " encoders' stream headers differ";
+      ok = false;
+    }
     lock.lock();
     while (ok) {
       state.changed.wait(lock, [&] { return Stopped(state) || !segment.frames.empty() || segment.closed; });
@@ -581,18 +607,17 @@ void Abandon() {
   g_video = nullptr;
 }
 
+// H.264 and VP9: an encoder for every three cores, rounding up, up to six
+// (each keeps 150 to 180 MB of pictures), the cores shared among them: 5 x 3
+// threads on 15 cores, 2 x 2 on 4, which beat 4 x 3 and 1 x 4. With one
+// encoder H.264 is one stretch: an IDR picture every 128 frames would only
+// cost size.
 Plan PlanFor(Kind kind) {
-  const int cores = CoreCount(16);
-  switch (kind) {
-    case Kind::kMp4: return {1, INT64_MAX, 0};
-    case Kind::kWebm: {
-      const int encoders = cores >= 12 ? 4 : cores >= 6 ? 2 : 1;
-      const int threads = cores / encoders;
-      return {encoders, 128, threads < 2 ? 2 : threads > 8 ? 8 : threads};
-    }
-    case Kind::kMkv: return {cores < 8 ? cores : 8, 16, 1};
-  }
-  return {1, INT64_MAX, 0};
+  const int cores = CoreCount(64);
+  if (kind == Kind::kMkv) return {cores < 8 ? cores : 8, 16, 1};
+  const int encoders = std::min((cores + 2) / 3, 6);
+  if (kind == Kind::kMp4 && encoders == 1) return {1, INT64_MAX, 0};
+  return {encoders, 128, std::clamp((cores + encoders - 1) / encoders, 2, 8)};
 }
 
 bool Begin(Kind kind, FILE* file, const std::string& path, bool with_text, std::string& error) {
@@ -648,6 +673,7 @@ bool Begin(Kind kind, FILE* file, const std::string& path, bool with_text, std::
   state.stream->avg_frame_rate = kFrameRate;
   state.stream->r_frame_rate = kFrameRate;
   state.stream->sample_aspect_ratio = state.first_encoder.codec->sample_aspect_ratio;
+  state.delay = state.first_encoder.codec->has_b_frames;
 
   AVDictionary* options = nullptr;
   if (kind == Kind::kMp4) g_av.av_dict_set(&options, "movflags", "+faststart", 0);
@@ -683,6 +709,7 @@ bool Add(const RecordPicture& shown, FrameStart start, bool repeat, std::string&
   }
   if (state.last_pts >= 0) state.next_pts[state.last_pts] = start.frames;
   state.last_pts = start.frames;
+  if (state.delay > 0) state.starts.push_back(start.frames);
   state.last_picture = picture;
   if (state.segments.empty() || state.segments.back().count == state.plan.segment_frames) {
     if (!state.segments.empty()) state.segments.back().closed = true;
