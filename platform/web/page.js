@@ -170,6 +170,8 @@
         requestAnimationFrame(tick);
       });
     }
+    // For the benchmark: who scales the picture, 'page' or 'browser'.
+    get scaling() { return browserScales ? 'browser' : 'page'; }
     nextKey() { return this.keys.length ? this.keys.shift() : -1; }
     takeSpeed() {
       const speed = this.speed;
