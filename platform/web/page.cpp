@@ -8,12 +8,20 @@
 // the machine waits: of the frames a burst ended only the last is shown, the
 // others are dropped, never queued. At maximum speed the machine gives the
 // browser one animation frame after every slice of work.
+//
+// Where the browser composites without a GPU, the picture is scaled here, as
+// the window scales it (PictureScaler), to the canvas's own size in device
+// pixels, so that the browser shows the canvas dot for dot and resamples
+// nothing: its smoothing in software cost more than the scaling does here.
+// With a GPU the page takes the picture at its own size and has the
+// browser scale it (page.js).
 #include "platform/web/page.h"
 
 #include <emscripten.h>
 #include <string.h>
 
 #include "platform/host/capture/png.h"
+#include "platform/host/display/scaler.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/dos_keys.h"
@@ -34,17 +42,29 @@ EM_JS(int, JsNextKey, (), { return Module.page.nextKey(); });
 // A speed the page asked for since the last call: -1 none, 0 maximum, else the factor.
 EM_JS(double, JsTakeSpeed, (), { return Module.page.takeSpeed(); });
 EM_JS(int, JsViewSide, (), { return Module.page.viewSide(); });
+// The monitor canvas's size in device pixels, width << 16 | height; 0 when
+// the page takes the picture at its own size and scales it itself.
+EM_JS(int, JsMonitorSize, (), { return Module.page.monitorSize(); });
 EM_JS(int, JsMarkedEntry, (), { return Module.page.markedEntry(); });
-// The last frame ended; the picture (RGBA, null when unchanged) of which
-// rows `first_row` to `last_row` changed, its colour indices and the DAC,
-// which stay valid views for pointing at; and the palette view (RGBA, null
-// when unchanged).
-EM_JS(void, JsShow, (double frame, const uint32_t* rgba, int width, int height, int first_row, int last_row,
-                     const uint8_t* indices, const uint8_t* dac, const uint32_t* view, int side), {
-  const pixels = width * height;
-  Module.page.show(frame, rgba ? HEAPU8.subarray(rgba, rgba + 4 * pixels) : null, width, height, first_row, last_row,
-                   HEAPU8.subarray(indices, indices + pixels), HEAPU8.subarray(dac, dac + 768),
-                   view ? HEAPU8.subarray(view, view + 4 * side * side) : null, side);
+// The last frame ended; the monitor's picture as the page takes it (RGBA,
+// `width` x `height`; null when unchanged) of which `row_count` rows
+// from `first_row` changed; the picture's colour indices (`source_width` x
+// `source_height`) and the DAC, which stay valid views for pointing at; and
+// the palette view, `side` dots square, in two layers, each null when
+// unchanged: its frame (RGBA: the background, the mark, the cells clear) and
+// the 256 colours (RGBA) to be shown under it blown up to cells `pitch`
+// dots apart from (`left`, `top`).
+EM_JS(void, JsShow, (double frame, const uint32_t* rgba, int width, int height, int first_row, int row_count,
+                     const uint8_t* indices, int source_width, int source_height, const uint8_t* dac,
+                     const uint32_t* view_frame, const uint32_t* view_colours, int side, int left, int top,
+                     int pitch), {
+  const pixels = source_width * source_height;
+  Module.page.show(frame, rgba ? HEAPU8.subarray(rgba, rgba + 4 * width * height) : null, width, height, first_row,
+                   row_count, HEAPU8.subarray(indices, indices + pixels), source_width, source_height,
+                   HEAPU8.subarray(dac, dac + 768),
+                   view_frame ? HEAPU8.subarray(view_frame, view_frame + 4 * side * side) : null,
+                   view_colours ? HEAPU8.subarray(view_colours, view_colours + 4 * 256) : null,
+                   {side, left, top, pitch});
 });
 EM_JS(void, JsPaused, (int paused), { Module.page.paused(paused != 0); });
 EM_JS(void, JsMode, (int mode), { Module.page.mode(mode); });
@@ -69,7 +89,6 @@ constexpr double kMaxSpeedSliceMs = 12.0;
 // A burst may catch up this much time; a longer gap (a hidden tab) loses its
 // frames, and the clock keeps its schedule.
 constexpr int64_t kCatchUpLimitNs = 250000000;
-constexpr int kMaxPictureWidth = 720, kMaxPictureHeight = 400;
 constexpr uint32_t kViewBackground = 0xFF161616u;  // RGBA in memory: the page's dark grey
 constexpr uint32_t kViewMark = 0xFFFFFFFFu;
 
@@ -77,16 +96,23 @@ struct PageState {
   std::vector<host::SnapshotRequest> snapshots;
   double yielded_ms = 0;
   bool paused = false;
+  bool watching = false;     // frames are shown
   bool frame_ended = false;  // since the picture was last put on the page
   int64_t last_frame = -1;   // the last frame that ended; the monitor shows the next
   pc::MonitorStamp shown = {};
   bool picture_valid = false;
   pc::MonitorPicture indices;   // the monitor's picture, DAC entries
   pc::MonitorPicture rendered;  // the next one, compared with it
-  uint32_t picture[kMaxPictureWidth * kMaxPictureHeight];
+  // The picture as the page takes it, RGBA: scaled to the monitor canvas's
+  // size, or at its own size where the page scales it (JsMonitorSize 0).
+  int monitor_size = -1;
+  host::PictureScaler scaler;
+  int scaled_width = 0, scaled_height = 0;
+  std::vector<uint32_t> scaled;
   uint32_t text_generation = 0;  // of the rows last given to the page
   bool text_valid = false;
-  std::vector<uint32_t> view;
+  std::vector<uint32_t> view;  // the palette view's frame
+  uint32_t view_colours[256];
   int view_side = 0, view_marked = -1;
   uint32_t view_dac_generation = 0;
   bool view_valid = false;
@@ -107,10 +133,13 @@ bool ApplySpeed() {
 void ShowEndedFrame();
 
 void SleepUntil(int64_t ns) {
-  // The clock sleeps again when woken early by a change of speed.
+  // The clock sleeps again when woken early by a change of speed. A burst
+  // that is behind goes on at once, and what it shows is put on the page
+  // only when it waits: the browser draws nothing before.
   if (ApplySpeed()) return;
+  if (NowNanos() >= ns) return;
   ShowEndedFrame();
-  if (NowNanos() < ns) JsWait(static_cast<double>(ns) / 1e6, 0);
+  JsWait(static_cast<double>(ns) / 1e6, 0);
 }
 
 // Colours as the canvas takes them: bytes red, green, blue, alpha.
@@ -154,54 +183,82 @@ void Show() {
   const pc::Adapter& a = pc::g_adapter;
   const int64_t frame = p.last_frame + 1;
   const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
-  bool picture_changed = !p.picture_valid || stamp != p.shown;
-  int first = 0, last = -1;
+  const int size = JsMonitorSize();
+  const bool resized = size != p.monitor_size;
+  bool picture_changed = !p.picture_valid || stamp != p.shown || resized;
+  int first = 0, count = 0;
   if (picture_changed) {
     pc::MonitorRender(frame, p.rendered);
-    const int width = p.rendered.width, height = p.rendered.height;
-    first = 0;
-    last = height - 1;
-    // With the same colours and size only the rows that changed are put on
+    const int source_width = p.rendered.width, source_height = p.rendered.height;
+    int first_row = 0, last_row = source_height - 1;
+    // With the same colours and sizes only the rows that changed are put on
     // the page: a blink of the cursor is one row of cells.
-    if (p.picture_valid && width == p.indices.width && height == p.indices.height &&
+    if (p.picture_valid && !resized && source_width == p.indices.width && source_height == p.indices.height &&
         stamp.dac_generation == p.shown.dac_generation && stamp.pel_mask == p.shown.pel_mask) {
       const uint8_t* before = p.indices.pixels.data();
       const uint8_t* after = p.rendered.pixels.data();
-      const size_t row_bytes = static_cast<size_t>(width);
-      while (first < height && memcmp(before + first * row_bytes, after + first * row_bytes, row_bytes) == 0) ++first;
-      while (last >= first && memcmp(before + last * row_bytes, after + last * row_bytes, row_bytes) == 0) --last;
+      const size_t row_bytes = static_cast<size_t>(source_width);
+      while (first_row < source_height &&
+             memcmp(before + first_row * row_bytes, after + first_row * row_bytes, row_bytes) == 0) {
+        ++first_row;
+      }
+      while (last_row >= first_row &&
+             memcmp(before + last_row * row_bytes, after + last_row * row_bytes, row_bytes) == 0) {
+        --last_row;
+      }
+    }
+    const bool own_size = size == 0;
+    const int width = own_size ? source_width : size >> 16 & 0xFFFF, height = own_size ? source_height : size & 0xFFFF;
+    if (resized || source_width != p.indices.width || source_height != p.indices.height) {
+      p.monitor_size = size;
+      p.scaled_width = width;
+      p.scaled_height = height;
+      p.scaled.assign(static_cast<size_t>(width) * height, 0);
+      if (!own_size) p.scaler.SetSize(width, height, source_width, source_height);
     }
     p.indices.pixels.swap(p.rendered.pixels);
-    p.indices.width = width;
-    p.indices.height = height;
+    p.indices.width = source_width;
+    p.indices.height = source_height;
     uint32_t lookup[256];
     for (int i = 0; i < 256; ++i) lookup[i] = Rgba(a.dac[i & a.pel_mask]);
-    for (size_t i = static_cast<size_t>(first) * width; i < static_cast<size_t>(last + 1) * width; ++i) {
-      p.picture[i] = lookup[p.indices.pixels[i]];
+    if (first_row <= last_row && own_size) {
+      const size_t end = static_cast<size_t>(last_row + 1) * width;
+      for (size_t i = static_cast<size_t>(first_row) * width; i < end; ++i) p.scaled[i] = lookup[p.indices.pixels[i]];
+      first = first_row;
+      count = last_row - first_row + 1;
+    } else if (first_row <= last_row) {
+      first = p.scaler.ScaleRows(p.indices.pixels.data(), lookup, p.scaled.data(), width, first_row, last_row, count);
     }
     p.shown = stamp;
     p.picture_valid = true;
-    picture_changed = first <= last;
+    picture_changed = count > 0;
   }
   if (a.mode == 0x03) ShowText();
 
+  // The palette view: its frame is drawn again only when its size or the
+  // mark changes, its colours when the DAC does; nothing while it is hidden.
   const int side = JsViewSide(), marked = JsMarkedEntry();
-  const bool view_changed =
-      !p.view_valid || side != p.view_side || marked != p.view_marked || p.view_dac_generation != a.dac_generation;
-  if (view_changed) {
+  const bool view_resized = !p.view_valid || side != p.view_side;
+  const bool frame_changed = side > 0 && (view_resized || marked != p.view_marked);
+  const bool colours_changed = side > 0 && (view_resized || p.view_dac_generation != a.dac_generation);
+  if (frame_changed) {
+    static const uint32_t kClear[256] = {};
     p.view.resize(static_cast<size_t>(side) * side);
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = Rgba(a.dac[i]);
-    if (side > 0) pc::DrawPaletteView(colours, marked, kViewBackground, kViewMark, p.view.data(), side, side, side);
-    p.view_side = side;
-    p.view_marked = marked;
-    p.view_dac_generation = a.dac_generation;
-    p.view_valid = true;
+    pc::DrawPaletteView(kClear, marked, kViewBackground, kViewMark, p.view.data(), side, side, side);
   }
-  if (picture_changed || view_changed) {
-    JsShow(static_cast<double>(p.last_frame), picture_changed ? p.picture : nullptr, p.indices.width, p.indices.height,
-           first, last, p.indices.pixels.data(), &a.dac[0][0], view_changed && side > 0 ? p.view.data() : nullptr,
-           side);
+  if (colours_changed) {
+    for (int i = 0; i < 256; ++i) p.view_colours[i] = Rgba(a.dac[i]);
+  }
+  p.view_side = side;
+  p.view_marked = marked;
+  p.view_dac_generation = a.dac_generation;
+  p.view_valid = true;
+  if (picture_changed || frame_changed || colours_changed) {
+    const pc::PaletteViewLayout layout = pc::PaletteViewLayoutFor(side, side);
+    JsShow(static_cast<double>(p.last_frame), picture_changed ? p.scaled.data() : nullptr, p.scaled_width,
+           p.scaled_height, first, count, p.indices.pixels.data(), p.indices.width, p.indices.height, &a.dac[0][0],
+           frame_changed ? p.view.data() : nullptr, colours_changed ? p.view_colours : nullptr, side, layout.left,
+           layout.top, layout.pitch);
   }
 }
 
@@ -312,6 +369,7 @@ void PageStart() {
 
 void PageWatchFrames(std::vector<host::SnapshotRequest> snapshots) {
   g_page.snapshots = std::move(snapshots);
+  g_page.watching = true;
   pc::ClockAddFrameEndHook(FrameEnded);
   JsMode(pc::g_adapter.mode);
   Show();
@@ -320,6 +378,13 @@ void PageWatchFrames(std::vector<host::SnapshotRequest> snapshots) {
 void PageRefuse(const char* error) { JsRefused(error); }
 
 int64_t PageFrameOnMonitor() { return g_page.last_frame + 1; }
+
+void PageRedraw() {
+  if (!g_page.watching) return;
+  g_page.picture_valid = false;
+  g_page.view_valid = false;
+  Show();
+}
 
 void PageShowUsage(const char* text) { JsUsage(text); }
 
@@ -400,6 +465,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int PageMapKey(int ctrl, int alt, int shift) {
 extern "C" EMSCRIPTEN_KEEPALIVE int PageViewEntryAt(int x, int y, int side) {
   return pc::PaletteViewEntryAt(x, y, side, side);
 }
+
+// The page's canvases changed size: the picture and the palette view drawn
+// again at once, whether or not the machine runs.
+extern "C" EMSCRIPTEN_KEEPALIVE void PageRedraw() { web::PageRedraw(); }
 
 // The snapshot button: the PNG of the frame on the monitor, as Ctrl+F5 saves
 // it from the window, handed to the page as frame -1.

@@ -25,6 +25,10 @@ void PageWatchFrames(std::vector<host::SnapshotRequest> snapshots);
 // The frame the monitor shows now.
 int64_t PageFrameOnMonitor();
 
+// Draws the picture and the palette view again, at the canvases' sizes now;
+// nothing before the first frame is watched.
+void PageRedraw();
+
 // The page says why it will not run, as text; and the help text.
 void PageRefuse(const char* error);
 void PageShowUsage(const char* text);

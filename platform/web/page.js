@@ -6,7 +6,9 @@
 
 (() => {
   const $ = (id) => document.getElementById(id);
-  const stage = $('stage'), monitor = $('monitor'), picture = $('picture'), palette = $('palette');
+  const stage = $('stage'), monitor = $('monitor'), picture = $('picture');
+  const palette = $('palette'), paletteColours = $('palette-colours'), paletteBox = $('palette-box');
+  const sideBox = $('side');
   const entryInfo = $('entry'), errorBox = $('error'), textBox = $('text'), endBox = $('end');
   const statusLine = $('status'), snapshotList = $('snapshots');
   const speedSelect = $('speed'), pauseButton = $('pause');
@@ -28,40 +30,90 @@
     return args;
   }
 
-  // The source picture at its own size; drawn into the monitor by whole
-  // multiples without smoothing, and brought to the monitor's size by the
-  // browser, so pixels stay sharp and only their seams are blended.
+  // How the picture reaches the monitor canvas, sharp at whole multiples
+  // with only the seams blended, as the window shows it. Where the browser
+  // composites in software (no GPU), smoothing a canvas costs it more than
+  // scaling the picture costs the program: the program scales the picture
+  // to the canvas's size in device pixels (page.cpp) and the browser shows
+  // the canvas dot for dot. With a GPU the browser scales: the picture at
+  // its own size is drawn blown up by whole multiples into a canvas at
+  // least as large as its place, which the browser brings down to it with
+  // smoothing. `#scale=page` or `#scale=browser` in the address chooses.
+  const kForcedScale = /(?:^#|&)scale=(page|browser)\b/.exec(location.hash);
+  let browserScales = kForcedScale ? kForcedScale[1] === 'browser' : false;
   const source = document.createElement('canvas');
   const sourceContext = source.getContext('2d');
   const pictureContext = picture.getContext('2d', { alpha: false });
-  const paletteContext = palette.getContext('2d', { alpha: false });
-  let shown = { width: 320, height: 200 };
+  // The palette view in two layers (page.cpp): its frame, drawn when its
+  // size or the mark changes, over its 256 colours, one dot each, which the
+  // browser blows up to the cells.
+  const paletteContext = palette.getContext('2d');
+  const coloursContext = paletteColours.getContext('2d', { alpha: false });
+  let shown = { width: 320, height: 200 };  // the picture's own size
 
-  function FitMonitor() {
-    const box = monitor.getBoundingClientRect();
-    const width = Math.min(box.width, (box.height * 4) / 3), height = (width * 3) / 4;
-    const ratio = window.devicePixelRatio || 1;
-    const deviceWidth = Math.max(1, Math.round(width * ratio)), deviceHeight = Math.max(1, Math.round(height * ratio));
-    picture.style.width = `${deviceWidth / ratio}px`;
-    picture.style.height = `${deviceHeight / ratio}px`;
-    picture.style.left = `${(box.width - deviceWidth / ratio) / 2}px`;
-    picture.style.top = `${(box.height - deviceHeight / ratio) / 2}px`;
-    const backingWidth = shown.width * Math.ceil(deviceWidth / shown.width);
-    const backingHeight = shown.height * Math.ceil(deviceHeight / shown.height);
-    if (picture.width !== backingWidth || picture.height !== backingHeight) {
-      picture.width = backingWidth;
-      picture.height = backingHeight;
-    }
-    const side = Math.max(16, Math.round(palette.getBoundingClientRect().width * ratio));
-    if (palette.width !== side) palette.width = palette.height = side;
+  // Whether a GPU draws the page: its WebGL is not a software one.
+  function HasGpu() {
+    const gl = document.createElement('canvas').getContext('webgl');
+    if (!gl) return false;
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return !/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer);
   }
 
-  // Rows `first` to `last` of the source (all of it by default) into the
-  // monitor, each blown up by the same whole number.
+  // Sizes a canvas to `width` x `height` device pixels (its store
+  // `storeWidth` x `storeHeight`) and places it at `x`, `y` CSS pixels of
+  // its box, `box`, moved to the nearest whole device pixel; returns where
+  // it went.
+  function Place(canvas, box, x, y, width, height, ratio, storeWidth = width, storeHeight = height) {
+    const left = Math.round((box.left + x) * ratio) / ratio - box.left;
+    const top = Math.round((box.top + y) * ratio) / ratio - box.top;
+    canvas.style.width = `${width / ratio}px`;
+    canvas.style.height = `${height / ratio}px`;
+    canvas.style.left = `${left}px`;
+    canvas.style.top = `${top}px`;
+    if (canvas.width !== storeWidth || canvas.height !== storeHeight) {
+      canvas.width = storeWidth;
+      canvas.height = storeHeight;
+    }
+    return { left, top };
+  }
+
+  let viewCorner = { left: 0, top: 0 };  // of the palette view in its box
+  function FitMonitor() {
+    const ratio = window.devicePixelRatio || 1;
+    const box = monitor.getBoundingClientRect();
+    const width = Math.min(box.width, (box.height * 4) / 3), height = (width * 3) / 4;
+    const deviceWidth = Math.max(1, Math.round(width * ratio)), deviceHeight = Math.max(1, Math.round(height * ratio));
+    const x = (box.width - deviceWidth / ratio) / 2, y = (box.height - deviceHeight / ratio) / 2;
+    picture.style.imageRendering = browserScales ? 'auto' : '';
+    if (browserScales) {
+      Place(picture, box, x, y, deviceWidth, deviceHeight, ratio, shown.width * Math.ceil(deviceWidth / shown.width),
+            shown.height * Math.ceil(deviceHeight / shown.height));
+    } else {
+      Place(picture, box, x, y, deviceWidth, deviceHeight, ratio);
+    }
+    const square = paletteBox.getBoundingClientRect();
+    const side = Math.max(16, Math.floor(Math.min(square.width, square.height) * ratio));
+    viewCorner = Place(palette, square, 0, 0, side, side, ratio);
+  }
+
+  // Where the browser scales: rows `first` to `last` of the source (all of
+  // it by default) into the monitor, each blown up by the same whole number.
   function DrawMonitor(first = 0, last = shown.height - 1) {
     const scale = picture.height / shown.height, rows = last - first + 1;
     pictureContext.imageSmoothingEnabled = false;
     pictureContext.drawImage(source, 0, first, shown.width, rows, 0, first * scale, picture.width, rows * scale);
+  }
+
+  // The colours' layer under cells `pitch` dots apart from (`left`, `top`)
+  // of the view.
+  function PlaceColours({ left, top, pitch }) {
+    const ratio = window.devicePixelRatio || 1;
+    paletteColours.style.width = paletteColours.style.height = `${(16 * pitch) / ratio}px`;
+    paletteColours.style.left = `${viewCorner.left + left / ratio}px`;
+    paletteColours.style.top = `${viewCorner.top + top / ratio}px`;
   }
 
   class Run {
@@ -118,40 +170,58 @@
         requestAnimationFrame(tick);
       });
     }
+    // For the benchmark: who scales the picture, 'page' or 'browser'.
+    get scaling() { return browserScales ? 'browser' : 'page'; }
     nextKey() { return this.keys.length ? this.keys.shift() : -1; }
     takeSpeed() {
       const speed = this.speed;
       this.speed = -1;
       return speed;
     }
-    viewSide() { return palette.width; }
+    viewSide() { return sideBox.hidden ? 0 : palette.width; }
+    monitorSize() { return browserScales ? 0 : (picture.width << 16) | picture.height; }
     markedEntry() { return this.marked; }
-    show(frame, rgba, width, height, first, last, indices, dac, view, side) {
+    show(frame, rgba, width, height, first, count, indices, sourceWidth, sourceHeight, dac, viewFrame, viewColours,
+         layout) {
       this.frame = frame;
       this.indices = indices;
       this.dac = dac;
-      if (rgba) {
-        if (source.width !== width || source.height !== height) {
-          source.width = width;
-          source.height = height;
-        }
-        if (shown.width !== width || shown.height !== height) {
-          shown = { width, height };
-          FitMonitor();
-          first = 0;
-          last = height - 1;
-        }
+      if (shown.width !== sourceWidth || shown.height !== sourceHeight) {
+        shown = { width: sourceWidth, height: sourceHeight };
+        if (browserScales) FitMonitor();
+      }
+      const scaledHere = browserScales && width === sourceWidth && height === sourceHeight;
+      if (rgba && (scaledHere || (!browserScales && width === picture.width && height === picture.height))) {
         const pixels = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height);
-        sourceContext.putImageData(pixels, 0, 0, 0, first, width, last - first + 1);
-        DrawMonitor(first, last);
+        if (scaledHere) {
+          if (source.width !== width || source.height !== height) {
+            source.width = width;
+            source.height = height;
+          }
+          sourceContext.putImageData(pixels, 0, 0, 0, first, width, count);
+          DrawMonitor(first, first + count - 1);
+        } else {
+          pictureContext.putImageData(pixels, 0, 0, 0, first, width, count);
+        }
         this.pictures += 1;
-        if (this.firstPictureMs === null) this.firstPictureMs = performance.now();
+        if (this.firstPictureMs === null) {
+          this.firstPictureMs = performance.now();
+          if (!kForcedScale) setTimeout(ChooseScaling, 500);
+        }
         if (this.firstGraphicsMs === null && document.body.dataset.mode === 'graphics') {
           this.firstGraphicsMs = performance.now();
         }
       }
-      if (view && side === palette.width) {
-        paletteContext.putImageData(new ImageData(new Uint8ClampedArray(view.buffer, view.byteOffset, view.length), side, side), 0, 0);
+      if (layout.side === palette.width) {
+        if (viewFrame) {
+          const side = layout.side, bytes = new Uint8ClampedArray(viewFrame.buffer, viewFrame.byteOffset, viewFrame.length);
+          paletteContext.putImageData(new ImageData(bytes, side, side), 0, 0);
+          PlaceColours(layout);
+        }
+        if (viewColours) {
+          const bytes = new Uint8ClampedArray(viewColours.buffer, viewColours.byteOffset, viewColours.length);
+          coloursContext.putImageData(new ImageData(bytes, 16, 16), 0, 0);
+        }
       }
       this.describe();
     }
@@ -312,7 +382,7 @@
     if (event.key === 'F12') {
       event.preventDefault();
       if (!event.repeat) {
-        $('side').hidden = !$('side').hidden;
+        sideBox.hidden = !sideBox.hidden;
         Resize();
       }
       return;
@@ -370,8 +440,20 @@
 
   function Resize() {
     FitMonitor();
-    DrawMonitor();
-    if (run && run.wake) run.wake();
+    if (browserScales && source.width === shown.width) DrawMonitor();
+    if (program) program._PageRedraw();
+  }
+
+  // Asking for WebGL takes a few tens of milliseconds, so the page asks
+  // once, after its first picture.
+  let scalingChosen = false;
+  function ChooseScaling() {
+    if (scalingChosen) return;
+    scalingChosen = true;
+    const gpu = HasGpu();
+    if (gpu === browserScales) return;
+    browserScales = gpu;
+    Resize();
   }
   new ResizeObserver(Resize).observe(monitor);
   window.addEventListener('resize', Resize);

@@ -133,35 +133,46 @@ test('the intro text is on the canvas and in the page, as the host build shows i
   await page.close();
 
   // In real time: the intro on the canvas (light grey ink on black) and in
-  // the page as rows of text; a tap moves it on to the fan.
-  const live = await Open('');
-  await live.waitForFunction(() => document.getElementById('text').innerText.includes('Hit any key to continue ...'));
-  assert.equal(await live.textContent('#text'), host.files['intro-5.txt'].toString());
-  assert.equal(await live.evaluate(() => document.body.dataset.mode), 'text');
-  const ink = await live.evaluate(() => {
-    const canvas = document.getElementById('picture');
-    // The first text row: cells 16 dots of 400 tall.
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, Math.floor(canvas.height * 16 / 400)).data;
-    let grey = 0, other = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      if (data[i] === 170 && data[i + 1] === 170 && data[i + 2] === 170) grey += 1;
-      else if (data[i] || data[i + 1] || data[i + 2]) other += 1;
+  // the page as rows of text; a tap moves it on to the fan. The program
+  // scales the picture to the canvas, shown dot for dot, or (where a GPU
+  // draws the page) the canvas holds it blown up by whole numbers for the
+  // browser to scale.
+  for (const scale of ['page', 'browser']) {
+    const live = await Open(`#scale=${scale}`);
+    await live.waitForFunction(() => document.getElementById('text').innerText.includes('Hit any key to continue ...'));
+    assert.equal(await live.textContent('#text'), host.files['intro-5.txt'].toString());
+    assert.equal(await live.evaluate(() => document.body.dataset.mode), 'text');
+    const ink = await live.evaluate(() => {
+      const canvas = document.getElementById('picture');
+      const box = canvas.getBoundingClientRect();
+      // The first text row: cells 16 dots of 400 tall.
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, Math.floor(canvas.height * 16 / 400)).data;
+      let grey = 0, other = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] === 170 && data[i + 1] === 170 && data[i + 2] === 170) grey += 1;
+        else if (data[i] || data[i + 1] || data[i + 2]) other += 1;
+      }
+      return { grey, other, width: canvas.width, height: canvas.height,
+               deviceWidth: Math.round(box.width * devicePixelRatio), deviceHeight: Math.round(box.height * devicePixelRatio) };
+    });
+    assert.ok(ink.grey > 500, `${scale}: only ${ink.grey} grey dots in the first row`);
+    if (scale === 'page') {
+      assert.deepEqual([ink.width, ink.height], [ink.deviceWidth, ink.deviceHeight], 'the canvas is not shown dot for dot');
+    } else {
+      assert.deepEqual([ink.width % 720, ink.height % 400], [0, 0], 'the text screen is not blown up by whole numbers');
     }
-    return { grey, other, width: canvas.width, height: canvas.height };
-  });
-  assert.ok(ink.grey > 500, `only ${ink.grey} grey dots in the first row`);
-  assert.equal(ink.width % 720, 0, 'the text screen is blown up by a whole number');
-  await live.click('#picture');
-  await live.waitForFunction(() => document.body.dataset.mode === 'graphics');
-  // Some frames in, the fan is red, and its shades move from frame to frame.
-  await live.waitForTimeout(1500);
-  const first = await RedSamples(live);
-  await live.waitForTimeout(300);
-  const second = await RedSamples(live);
-  assert.ok(first.red > 100, `only ${first.red} red samples`);
-  assert.ok(second.red > 100, `only ${second.red} red samples`);
-  assert.notEqual(first.samples, second.samples, 'the colours stood still');
-  await live.close();
+    await live.click('#picture');
+    await live.waitForFunction(() => document.body.dataset.mode === 'graphics');
+    // Some frames in, the fan is red, and its shades move from frame to frame.
+    await live.waitForTimeout(1500);
+    const first = await RedSamples(live);
+    await live.waitForTimeout(300);
+    const second = await RedSamples(live);
+    assert.ok(first.red > 100, `${scale}: only ${first.red} red samples`);
+    assert.ok(second.red > 100, `${scale}: only ${second.red} red samples`);
+    assert.notEqual(first.samples, second.samples, `${scale}: the colours stood still`);
+    await live.close();
+  }
 });
 
 test('pointing at an entry of the palette view or at a pixel names its index and 6-bit colour', async () => {
