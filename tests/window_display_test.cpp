@@ -32,6 +32,9 @@ const std::string kLeaks =
 
 // The fan is drawn in about 4.6 s; a loaded machine may take longer.
 constexpr int kFanMs = 30000;
+// How long the window may take to show what a key or a host key brought
+// about: a bound for a loaded machine, never waited out when all is well.
+constexpr int kReactMs = 15000;
 
 #ifdef PALETTE_DEMO_TEST_X11
 // What a window manager sends when the user closes a window.
@@ -193,14 +196,14 @@ class WindowDisplayTest : public ::testing::Test {
     RgbPicture shot;
     bool other = false;
     Key("Return");
-    ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && (DistinctReds(shot, other), other); }, 5000))
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && (DistinctReds(shot, other), other); }, kReactMs))
         << "no noise picture after the key";
     Key("x");
-    ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && AllBlack(shot); }, 5000)) << "no fade-out after the key";
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && AllBlack(shot); }, kReactMs)) << "no fade-out after the key";
     EXPECT_TRUE(HoldsFor([&] { return Screenshot(shot) && !ShowsText(shot); }, 1000))
         << "text mode after two keys: a key had reached the program before";
     Key("y");
-    EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && ShowsText(shot); }, 5000)) << "no closing text in the window";
+    EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && ShowsText(shot); }, kReactMs)) << "no closing text in the window";
     Key("q");
     EXPECT_EQ(program_.Wait(10000), 'q');
     EXPECT_NE(program_.Out().find("All done."), std::string::npos);
@@ -222,7 +225,7 @@ TEST_F(WindowDisplayTest, TheFanInRedShadesAt960x720) {
   EXPECT_EQ(shot.height, 720);
   EXPECT_FALSE(ColumnIsBlack(shot, 5)) << "bars in a 4:3 window";
   RgbPicture later;
-  EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, 5000)) << "the colours stand still";
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, kReactMs)) << "the colours stand still";
 }
 
 TEST_F(WindowDisplayTest, AWiderWindowHasBarsLeftAndRight) {
@@ -237,7 +240,7 @@ TEST_F(WindowDisplayTest, AWiderWindowHasBarsLeftAndRight) {
         return Screenshot(shot) && shot.width == 1100 && ColumnIsBlack(shot, 69) && ColumnIsBlack(shot, 1030) &&
                !ColumnIsBlack(shot, 71) && !ColumnIsBlack(shot, 1028) && DistinctReds(shot, other) >= 60;
       },
-      5000))
+      kReactMs))
       << "a " << shot.width << "x" << shot.height << " picture";
 }
 
@@ -251,12 +254,12 @@ TEST_F(WindowDisplayTest, PauseFreezesThePictureAndTheKeyThatEndsItIsSwallowed) 
         const RgbPicture before = frozen;
         return Screenshot(frozen) && frozen.rgb == before.rgb;
       },
-      5000))
+      kReactMs))
       << "the picture never stood still";
   EXPECT_TRUE(HoldsFor([&] { return Screenshot(shot) && shot.rgb == frozen.rgb; }, 500))
       << "the picture moved while paused";
   Key("space");
-  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && shot.rgb != frozen.rgb; }, 5000))
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && shot.rgb != frozen.rgb; }, kReactMs))
       << "the picture stood still after the pause";
   ExpectThreeKeysToTextMode();
 }
@@ -267,7 +270,7 @@ TEST_F(WindowDisplayTest, CtrlF5SavesTheFrameUnderTheFirstFreeName) {
   ASSERT_TRUE(WriteFile(folder_.Path("palette-demo-001.png"), "mine"));
   Key("ctrl+F5");
   IndexedPicture saved;
-  EXPECT_TRUE(WaitFor([&] { return ReadIndexedPng(folder_.Path("palette-demo-002.png"), saved); }, 5000))
+  EXPECT_TRUE(WaitFor([&] { return ReadIndexedPng(folder_.Path("palette-demo-002.png"), saved); }, kReactMs))
       << "no indexed PNG saved as palette-demo-002.png";
   EXPECT_EQ(saved.width, 320);
   EXPECT_EQ(saved.height, 200);
@@ -281,7 +284,7 @@ TEST_F(WindowDisplayTest, TheHostKeysNeverReachTheProgram) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());
   Key("ctrl+F5");
-  ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path("palette-demo-001.png")); }, 5000)) << "Ctrl+F5 saved nothing";
+  ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path("palette-demo-001.png")); }, kReactMs)) << "Ctrl+F5 saved nothing";
   Key("alt+Return");
   Key("alt+KP_Enter");
   ExpectThreeKeysToTextMode();
@@ -298,18 +301,18 @@ TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnToTheClosingText) {
 TEST_F(WindowDisplayTest, FromTheFirstKeyToTheLastWithStandardInputAtDevNull) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(true));
   RgbPicture shot;
-  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, 5000)) << RowsWithInk(shot);
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, kReactMs)) << RowsWithInk(shot);
   EXPECT_EQ(shot.width * 3, shot.height * 4);
   Key("Return");
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());
   bool other = false;
   Key("Return");
-  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && (DistinctReds(shot, other), other); }, 5000))
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && (DistinctReds(shot, other), other); }, kReactMs))
       << "no noise picture after the key";
   Key("a");
-  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && AllBlack(shot); }, 5000)) << "no fade-out after the key";
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && AllBlack(shot); }, kReactMs)) << "no fade-out after the key";
   Key("b");
-  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kClosingRows; }, 5000))
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kClosingRows; }, kReactMs))
       << RowsWithInk(shot);
   Key("Return");
   EXPECT_EQ(program_.Wait(10000), 13);
@@ -320,10 +323,10 @@ TEST_F(WindowDisplayTest, FromTheFirstKeyToTheLastWithStandardInputAtDevNull) {
 TEST_F(WindowDisplayTest, CtrlF5SavesTheTextScreenAt720x400) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(true));
   RgbPicture shot;
-  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, kReactMs));
   Key("ctrl+F5");
   IndexedPicture saved;
-  EXPECT_TRUE(WaitFor([&] { return ReadIndexedPng(folder_.Path("palette-demo-001.png"), saved); }, 5000))
+  EXPECT_TRUE(WaitFor([&] { return ReadIndexedPng(folder_.Path("palette-demo-001.png"), saved); }, kReactMs))
       << "no indexed PNG saved as palette-demo-001.png";
   EXPECT_EQ(saved.width, 720);
   EXPECT_EQ(saved.height, 400);
