@@ -231,6 +231,49 @@ test('Run again runs it afresh; the last key\'s DOS code is the status, as the w
   await page.close();
 });
 
+test('the palette view shows each entry of the DAC in its cell, the gaps and the mark over them', async () => {
+  const page = await Open('');
+  await page.click('#picture');
+  await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
+  await page.waitForTimeout(500);
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => document.getElementById('pause').textContent === 'Resume');
+  // Entry 20 marked, as the page shows it: what the browser composites.
+  const box = await page.locator('#palette').boundingBox();
+  await page.mouse.move(box.x + box.width * (4.5 / 16), box.y + box.height * (1.5 / 16));
+  await page.waitForFunction(() => document.getElementById('entry').textContent.startsWith('entry 20:'));
+  await page.waitForTimeout(100);
+  const shot = await page.screenshot({ clip: box });
+  const wrong = await page.evaluate(async (data) => {
+    const image = await createImageBitmap(new Blob([new Uint8Array(data)], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const rgba = context.getImageData(0, 0, image.width, image.height).data;
+    const at = (x, y) => [...rgba.slice(4 * (y * image.width + x), 4 * (y * image.width + x) + 3)];
+    // The grid: cells `pitch` dots apart, their last dot a gap, centred.
+    const side = image.width, pitch = Math.floor(side / 16), gap = pitch >= 6 ? 1 : 0;
+    const left = (side - 16 * pitch + gap) >> 1, top = left;
+    const expand = (v) => (v << 2) | (v >> 4);
+    const { dac } = window.paletteDemo;
+    const faults = [];
+    for (let entry = 0; entry < 256; entry += 1) {
+      const x = left + (entry % 16) * pitch, y = top + Math.floor(entry / 16) * pitch;
+      const colour = [0, 1, 2].map((c) => expand(dac[3 * entry + c]));
+      const checks = [[x + (pitch >> 1), y + (pitch >> 1), colour], [x + pitch - 1, y + (pitch >> 1), [22, 22, 22]],
+                      [x + (pitch >> 1), y + pitch - 1, [22, 22, 22]]];
+      if (entry === 20) checks.push([x, y, [255, 255, 255]], [x + pitch - 2, y + pitch - 2, [255, 255, 255]]);
+      else checks.push([x, y, colour]);
+      for (const [cx, cy, want] of checks) {
+        if (at(cx, cy).join() !== want.join()) faults.push(`entry ${entry} at ${cx},${cy}: ${at(cx, cy)} not ${want}`);
+      }
+    }
+    return faults;
+  }, [...shot]);
+  assert.deepEqual(wrong.slice(0, 5), []);
+  await page.close();
+});
+
 test('Pause stands the picture still until the next key; a snapshot then is the frame shown', async () => {
   const page = await Open('');
   await page.click('#picture');
