@@ -231,13 +231,20 @@ test('Run again runs it afresh; the last key\'s DOS code is the status, as the w
   await page.close();
 });
 
-test('the palette view shows each entry of the DAC in its cell, the gaps and the mark over them', async () => {
+// The page from the start to the cycling colours, a click on the picture
+// for the intro's key, then held there by the Pause key.
+async function OpenPausedWhileCycling() {
   const page = await Open('');
   await page.click('#picture');
   await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
   await page.waitForTimeout(500);
   await page.keyboard.press('Pause');
   await page.waitForFunction(() => document.getElementById('pause').textContent === 'Resume');
+  return page;
+}
+
+test('the palette view shows each entry of the DAC in its cell, the gaps and the mark over them', async () => {
+  const page = await OpenPausedWhileCycling();
   // Entry 20 marked, as the page shows it: what the browser composites.
   const box = await page.locator('#palette').boundingBox();
   await page.mouse.move(box.x + box.width * (4.5 / 16), box.y + box.height * (1.5 / 16));
@@ -275,12 +282,7 @@ test('the palette view shows each entry of the DAC in its cell, the gaps and the
 });
 
 test('Pause stands the picture still until the next key; a snapshot then is the frame shown', async () => {
-  const page = await Open('');
-  await page.click('#picture');
-  await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
-  await page.waitForTimeout(500);
-  await page.keyboard.press('Pause');
-  await page.waitForFunction(() => document.getElementById('pause').textContent === 'Resume');
+  const page = await OpenPausedWhileCycling();
   const held = await RedSamples(page);
   await page.waitForTimeout(400);
   assert.equal((await RedSamples(page)).samples, held.samples, 'the picture moved while paused');
