@@ -1,10 +1,12 @@
 // The window display (SDL2): the emulated monitor from the start of the
 // program to its end, the text screen (720x400) and the graphics (320x200)
-// each at 4:3 and letterboxed, scaled by PictureScaler (sharp pixels, even
+// each at 4:3 and letterboxed, scaled as PictureScaler does (sharp pixels, even
 // rows). SDL has no indexed pixels, so each frame goes through a 256-entry
-// lookup of the DAC, made again only when the DAC changed. A picture that
-// did not change is not drawn again, and of one that did only the rows that
-// changed (a blink of the cursor is two lines of one cell).
+// lookup of the DAC, made again only when the DAC changed. The picture is
+// kept scaled as indices (IndexScaler), scaled again only where its pixels
+// changed: a frame where only the DAC did is one lookup per dot. A picture
+// that did not change is not drawn again, and of one that did only the rows
+// that changed (a blink of the cursor is two lines of one cell).
 //
 // Keys typed into the window drive the program. Alt+Enter toggles full
 // screen, Ctrl+F5 saves the frame as palette-demo-NNN.png and F12 shows the
@@ -24,7 +26,7 @@
 #include "platform/host/capture/snapshot.h"
 #include "platform/host/display/display.h"
 #include "platform/host/display/fit.h"
-#include "platform/host/display/scaler.h"
+#include "platform/host/display/index_scaler.h"
 #include "platform/host/display/window_keys.h"
 #include "platform/host/process/exit.h"
 #include "platform/host/terminal/key_input.h"
@@ -47,7 +49,7 @@ constexpr int kMaxScreenshots = 1000;
 struct WindowState {
   bool video = false;  // SDL's video subsystem is up
   SDL_Window* window = nullptr;
-  PictureScaler scaler;
+  IndexScaler scaler;
   Rect fit = {0, 0, 0, 0};  // where the picture goes in the window
   uint32_t format = 0;      // of the window surface the lookup is made for
   uint32_t lookup[256];
@@ -187,12 +189,15 @@ void Draw(int64_t frame) {
     pc::RenderTextScreen(pc::g_adapter.text, frame, w.picture.pixels.data(), row, row);
     first = row * pc::kCellHeight;
     last = first + pc::kCellHeight - 1;
+    w.scaler.Map(w.picture.pixels.data(), first, last);
   } else {
     pc::MonitorPicture& rendered = w.rendered;
     pc::MonitorRender(frame, rendered);
     const bool same_size = rendered.width == w.picture.width && rendered.height == w.picture.height;
     last = rendered.height - 1;
-    if (same_fit && same_size && same_colours && !ChangedRows(w.picture, rendered, first, last)) {
+    // Only the rows whose pixels changed are scaled again.
+    bool changed = !(same_fit && same_size) || ChangedRows(w.picture, rendered, first, last);
+    if (!changed && same_colours) {
       w.shown = stamp;
       return;
     }
@@ -207,7 +212,9 @@ void Draw(int64_t frame) {
       first = 0;
       last = w.picture.height - 1;
       w.dirty = true;
-    } else if (!same_colours) {
+    }
+    if (changed && fit.width > 0 && fit.height > 0) w.scaler.Map(w.picture.pixels.data(), first, last);
+    if (!same_colours) {
       first = 0;
       last = w.picture.height - 1;
     }
@@ -219,7 +226,7 @@ void Draw(int64_t frame) {
     const int pitch_pixels = surface->pitch / 4;
     uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + fit.y * pitch_pixels + fit.x;
     int rows = 0;
-    const int top = w.scaler.ScaleRows(w.picture.pixels.data(), w.lookup, origin, pitch_pixels, first, last, rows);
+    const int top = w.scaler.Draw(w.lookup, origin, pitch_pixels, first, last, rows);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     band = {fit.x, fit.y + top, fit.width, rows};
   }

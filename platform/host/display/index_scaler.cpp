@@ -1,0 +1,260 @@
+// The picture kept scaled as indices.
+#include "platform/host/display/index_scaler.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// GCC 12 takes the intrinsics' own undefined registers for uninitialised
+// variables.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace host {
+
+// The 256 colours: as they are, and as four planes of bytes (byte p of
+// entry i at 256p + i) for the vector code.
+struct IndexColours {
+  const uint32_t* lookup;
+  alignas(64) uint8_t planes[4 * 256];
+};
+
+// The rows, one lookup (or a blend of lookups) per dot: plainly, or with
+// AVX-512's byte permutes where the processor has them. (AVX2's gather
+// looks up a dot at a time on the processors measured: slower than the
+// plain loops, so it is not used.)
+struct IndexRows {
+  // out[x] = lookup[a[x]] blended towards lookup[b[x]] by weights[x]; with
+  // no `b`, lookup[a[x]] alone.
+  void (*columns)(const IndexColours& colours, const uint8_t* a, const uint8_t* b, const uint32_t* weights,
+                  uint32_t* out, size_t count);
+  // The same for two picture rows (upper `a`, `b`; lower `c`, `d`), the
+  // upper blended towards the lower by `row_weight`.
+  void (*both)(const IndexColours& colours, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+               const uint32_t* weights, uint32_t row_weight, uint32_t* out, size_t count);
+  bool swizzled;  // the indices are kept in IndexScaler::Slot's order
+};
+
+namespace {
+
+void PlainColumns(const IndexColours& colours, const uint8_t* __restrict a, const uint8_t* __restrict b,
+                  const uint32_t* __restrict weights, uint32_t* __restrict out, size_t count) {
+  const uint32_t* __restrict lookup = colours.lookup;
+  if (!b) {
+    for (size_t x = 0; x < count; ++x) out[x] = lookup[a[x]];
+    return;
+  }
+  for (size_t x = 0; x < count; ++x) out[x] = BlendColours(lookup[a[x]], lookup[b[x]], weights[x]);
+}
+
+void PlainBoth(const IndexColours& colours, const uint8_t* __restrict a, const uint8_t* __restrict b,
+               const uint8_t* __restrict c, const uint8_t* __restrict d, const uint32_t* __restrict weights,
+               uint32_t row_weight, uint32_t* __restrict out, size_t count) {
+  const uint32_t* __restrict lookup = colours.lookup;
+  if (!b) {
+    for (size_t x = 0; x < count; ++x) out[x] = BlendColours(lookup[a[x]], lookup[c[x]], row_weight);
+    return;
+  }
+  for (size_t x = 0; x < count; ++x) {
+    const uint32_t top = BlendColours(lookup[a[x]], lookup[b[x]], weights[x]);
+    const uint32_t bottom = BlendColours(lookup[c[x]], lookup[d[x]], weights[x]);
+    out[x] = BlendColours(top, bottom, row_weight);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// With AVX-512's byte permutes, 64 dots at a time: the 256 colours as four
+// planes of bytes, each looked up by two 128-entry permutes, then
+// interleaved into pixels. The interleave works within 128-bit lanes, so
+// the indices are kept in the order that makes its pixels come out in
+// order (IndexScaler::Slot).
+#define PALETTE_DEMO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+struct Sixty4 {
+  __m512i q[4];  // dots 0-15, 16-31, 32-47, 48-63
+};
+
+PALETTE_DEMO_AVX512 inline Sixty4 LookUp64(const uint8_t* lookup_bytes, const uint8_t* indices) {
+  const __m512i at = _mm512_loadu_si512(indices);
+  const __mmask64 high = _mm512_movepi8_mask(at);
+  __m512i plane[4];
+  for (int p = 0; p < 4; ++p) {
+    const uint8_t* bytes = lookup_bytes + 256 * p;
+    const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(bytes), at, _mm512_load_si512(bytes + 64));
+    const __m512i up = _mm512_permutex2var_epi8(_mm512_load_si512(bytes + 128), at, _mm512_load_si512(bytes + 192));
+    plane[p] = _mm512_mask_blend_epi8(high, low, up);
+  }
+  const __m512i low01 = _mm512_unpacklo_epi8(plane[0], plane[1]), high01 = _mm512_unpackhi_epi8(plane[0], plane[1]);
+  const __m512i low23 = _mm512_unpacklo_epi8(plane[2], plane[3]), high23 = _mm512_unpackhi_epi8(plane[2], plane[3]);
+  return {{_mm512_unpacklo_epi16(low01, low23), _mm512_unpackhi_epi16(low01, low23),
+           _mm512_unpacklo_epi16(high01, high23), _mm512_unpackhi_epi16(high01, high23)}};
+}
+
+// BlendColours for sixteen dots in 16-bit lanes: `take` holds the weight,
+// `keep` 256 minus it, in both halves of each dot.
+PALETTE_DEMO_AVX512 inline __m512i Blend(__m512i a, __m512i b, __m512i keep, __m512i take) {
+  const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i rb = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(a, low), keep),
+                                      _mm512_mullo_epi16(_mm512_and_si512(b, low), take));
+  const __m512i ag = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(a, 8), keep),
+                                      _mm512_mullo_epi16(_mm512_srli_epi16(b, 8), take));
+  return _mm512_or_si512(_mm512_srli_epi16(rb, 8), _mm512_andnot_si512(low, ag));
+}
+
+PALETTE_DEMO_AVX512 inline __m512i Weights(const uint32_t* weights) {
+  const __m512i w = _mm512_loadu_si512(weights);
+  return _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+}
+
+PALETTE_DEMO_AVX512 inline void Store64(const Sixty4& dots, uint32_t* out, size_t count) {
+  if (count >= 64) {
+    for (int i = 0; i < 4; ++i) _mm512_storeu_si512(out + 16 * i, dots.q[i]);
+    return;
+  }
+  for (int i = 0; i < 4 && count > 0; ++i) {
+    const size_t n = count < 16 ? count : 16;
+    _mm512_mask_storeu_epi32(out + 16 * i, static_cast<__mmask16>((1u << n) - 1), dots.q[i]);
+    count -= n;
+  }
+}
+
+PALETTE_DEMO_AVX512 void Avx512Columns(const IndexColours& colours, const uint8_t* a, const uint8_t* b,
+                                       const uint32_t* weights, uint32_t* out, size_t count) {
+  const uint8_t* bytes = colours.planes;
+  const __m512i full = _mm512_set1_epi16(256);
+  for (size_t x = 0; x < count; x += 64) {
+    Sixty4 dots = LookUp64(bytes, a + x);
+    if (b) {
+      const Sixty4 right = LookUp64(bytes, b + x);
+      for (int i = 0; i < 4; ++i) {
+        const __m512i take = Weights(weights + x + 16 * i);
+        dots.q[i] = Blend(dots.q[i], right.q[i], _mm512_sub_epi16(full, take), take);
+      }
+    }
+    Store64(dots, out + x, count - x);
+  }
+}
+
+PALETTE_DEMO_AVX512 void Avx512Both(const IndexColours& colours, const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                                    const uint8_t* d, const uint32_t* weights, uint32_t row_weight, uint32_t* out,
+                                    size_t count) {
+  const uint8_t* bytes = colours.planes;
+  const __m512i full = _mm512_set1_epi16(256);
+  const __m512i row_take = _mm512_set1_epi16(static_cast<int16_t>(row_weight));
+  const __m512i row_keep = _mm512_sub_epi16(full, row_take);
+  for (size_t x = 0; x < count; x += 64) {
+    Sixty4 top = LookUp64(bytes, a + x), bottom = LookUp64(bytes, c + x);
+    if (b) {
+      const Sixty4 top_right = LookUp64(bytes, b + x), bottom_right = LookUp64(bytes, d + x);
+      for (int i = 0; i < 4; ++i) {
+        const __m512i take = Weights(weights + x + 16 * i), keep = _mm512_sub_epi16(full, take);
+        top.q[i] = Blend(top.q[i], top_right.q[i], keep, take);
+        bottom.q[i] = Blend(bottom.q[i], bottom_right.q[i], keep, take);
+      }
+    }
+    for (int i = 0; i < 4; ++i) top.q[i] = Blend(top.q[i], bottom.q[i], row_keep, row_take);
+    Store64(top, out + x, count - x);
+  }
+}
+
+IndexRows ChooseRows() {
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")) {
+    return {Avx512Columns, Avx512Both, true};
+  }
+  return {PlainColumns, PlainBoth, false};
+}
+#else
+IndexRows ChooseRows() { return {PlainColumns, PlainBoth, false}; }
+#endif
+
+const IndexRows kRows = ChooseRows();
+const IndexRows kPlainRows = {PlainColumns, PlainBoth, false};
+
+}  // namespace
+
+size_t IndexScaler::Slot(size_t x) const {
+  if (!swizzled_) return x;
+  // Dot 16m + 4k + j of a block of 64 comes out of lane k of the
+  // interleave's m-th register, fed by byte 16k + 4m + j.
+  const size_t o = x % 64, m = o / 16, k = o / 4 % 4, j = o % 4;
+  return x - o + 16 * k + 4 * m + j;
+}
+
+void IndexScaler::SetSize(int width, int height, int source_width, int source_height) {
+  width_ = width;
+  stride_ = (static_cast<size_t>(width) + 63) / 64 * 64;
+  source_width_ = source_width;
+  source_height_ = source_height;
+  rows_code_ = vector_code_ ? &kRows : &kPlainRows;
+  swizzled_ = rows_code_->swizzled;
+  const std::vector<PictureScaler::Tap> columns = PictureScaler::Taps(source_width, width);
+  column_first_.assign(stride_, 0);
+  column_second_.assign(stride_, 0);
+  column_weight_.assign(stride_, 0);
+  seams_ = false;
+  for (size_t x = 0; x < columns.size(); ++x) {
+    column_first_[Slot(x)] = columns[x].first;
+    column_second_[Slot(x)] = columns[x].second;
+    column_weight_[x] = columns[x].weight;
+    if (columns[x].weight != 0) seams_ = true;
+  }
+  rows_ = PictureScaler::Taps(source_height, height);
+  const size_t size = static_cast<size_t>(source_height) * stride_;
+  first_.assign(size, 0);
+  second_.assign(seams_ ? size : 0, 0);
+}
+
+void IndexScaler::Map(const uint8_t* pixels, int first, int last) {
+  for (int y = first < 0 ? 0 : first; y <= last && y < source_height_; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(source_width_);
+    uint8_t* indices = &first_[static_cast<size_t>(y) * stride_];
+    for (size_t x = 0; x < stride_; ++x) indices[x] = row[column_first_[x]];
+    if (!seams_) continue;
+    indices = &second_[static_cast<size_t>(y) * stride_];
+    for (size_t x = 0; x < stride_; ++x) indices[x] = row[column_second_[x]];
+  }
+}
+
+void IndexScaler::DrawRow(const IndexColours& colours, uint32_t* out, int source_row) const {
+  const size_t width = static_cast<size_t>(width_), at = static_cast<size_t>(source_row) * stride_;
+  rows_code_->columns(colours, &first_[at], seams_ ? &second_[at] : nullptr, column_weight_.data(), out, width);
+}
+
+// A row across the seam of two picture rows: each of them as DrawRow has it,
+// blended.
+void IndexScaler::DrawBlendedRow(const IndexColours& colours, uint32_t* out, const PictureScaler::Tap& tap) const {
+  const size_t width = static_cast<size_t>(width_);
+  const size_t upper = static_cast<size_t>(tap.first) * stride_, lower = static_cast<size_t>(tap.second) * stride_;
+  rows_code_->both(colours, &first_[upper], seams_ ? &second_[upper] : nullptr, &first_[lower],
+                   seams_ ? &second_[lower] : nullptr, column_weight_.data(), tap.weight, out, width);
+}
+
+int IndexScaler::Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels, int first, int last, int& count) const {
+  IndexColours colours;
+  colours.lookup = lookup;
+  if (swizzled_) {
+    for (int i = 0; i < 256; ++i) {
+      for (int p = 0; p < 4; ++p) colours.planes[256 * p + i] = static_cast<uint8_t>(lookup[i] >> (8 * p));
+    }
+  }
+  int first_target = -1;
+  count = 0;
+  for (size_t y = 0; y < rows_.size(); ++y) {
+    const PictureScaler::Tap& tap = rows_[y];
+    if (tap.second < first || tap.first > last) continue;
+    if (first_target < 0) first_target = static_cast<int>(y);
+    count = static_cast<int>(y) - first_target + 1;
+    uint32_t* target = out + y * static_cast<size_t>(pitch_pixels);
+    if (tap.weight == 0) {
+      DrawRow(colours, target, tap.first);
+    } else {
+      DrawBlendedRow(colours, target, tap);
+    }
+  }
+  return first_target < 0 ? 0 : first_target;
+}
+
+void IndexScaler::Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels) const {
+  int count;
+  Draw(lookup, out, pitch_pixels, 0, source_height_ - 1, count);
+}
+
+}  // namespace host
