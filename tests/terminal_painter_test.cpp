@@ -430,6 +430,45 @@ TEST(TerminalPainterTest, PaletteModeAFrameWhereOnlyTheDacChangedSendsOnlyTheCha
   EXPECT_GT(out.size(), 10000u) << "the cells were not drawn again";
 }
 
+TEST(TerminalPainterTest, CubeCellsAreTheNearestOfTheTrueColours) {
+  // Each colour's nearest is looked up once and kept: across DAC changes,
+  // with a half cell of one pixel and of several, every cell is still the
+  // nearest of its true colour.
+  for (const auto& size : {std::pair<int, int>{320, 100}, {160, 50}, {97, 31}}) {
+    const int columns = size.first, rows = size.second;
+    TerminalPainter cube, true_colour;
+    cube.SetSize(columns, rows, TerminalColours::kCube256);
+    true_colour.SetSize(columns, rows, TerminalColours::kTrueColour);
+    ModelTerminal cube_model(columns, rows), true_model(columns, rows);
+    Picture picture = Bands();
+    for (int i = 1; i <= 200; ++i) {
+      picture.dac[i][1] = static_cast<uint8_t>(i * 7 % 64);
+      picture.dac[i][2] = static_cast<uint8_t>(63 - i % 64);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+      std::string out;
+      cube.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+      cube_model.Feed(out);
+      out.clear();
+      true_colour.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+      true_model.Feed(out);
+      for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+          const Shown& c = cube_model.At(row, column);
+          const Shown& t = true_model.At(row, column);
+          for (const auto& halves : {std::pair<int64_t, int64_t>{c.top, t.top}, {c.bottom, t.bottom}}) {
+            const int64_t rgb = halves.second;
+            const int64_t nearest = rgb < 0 ? rgb : 0x1000000 | NearestOf256(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF);
+            ASSERT_EQ(halves.first, nearest)
+                << columns << "x" << rows << " frame " << frame << " cell " << column << "," << row;
+          }
+        }
+      }
+      for (int step = 0; step < 17; ++step) Rotate(picture);
+    }
+  }
+}
+
 TEST(TerminalPainterTest, NearestOf256) {
   struct Case {
     uint8_t r, g, b, index;

@@ -149,6 +149,7 @@ void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uin
     packed[i] = uint64_t{c[0]} | (uint64_t{c[1]} << 21) | (uint64_t{c[2]} << 42);
   }
   constexpr uint64_t kField = (uint64_t{1} << 21) - 1;
+  if (colours_ == TerminalColours::kCube256 && nearest_.empty()) nearest_.assign(size_t{1} << 18, 0);
   const int width = cells_.width;
   std::vector<uint64_t>& sums = sums_;
   sums.resize(static_cast<size_t>(width));
@@ -168,11 +169,20 @@ void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uin
       const uint32_t count =
           static_cast<uint32_t>((y1 - y0) * (x_begin_[static_cast<size_t>(x) + 1] - x_begin_[static_cast<size_t>(x)]));
       const uint64_t sum = sums[static_cast<size_t>(x)];
-      const uint8_t r = pc::ExpandIntensity(static_cast<uint8_t>(((sum & kField) + count / 2) / count));
-      const uint8_t g = pc::ExpandIntensity(static_cast<uint8_t>((((sum >> 21) & kField) + count / 2) / count));
-      const uint8_t b = pc::ExpandIntensity(static_cast<uint8_t>((((sum >> 42) & kField) + count / 2) / count));
-      const uint32_t colour = colours_ == TerminalColours::kTrueColour ? (uint32_t{r} << 16) | (uint32_t{g} << 8) | b
-                                                                       : NearestOf256(r, g, b);
+      const uint32_t r6 = static_cast<uint32_t>(((sum & kField) + count / 2) / count);
+      const uint32_t g6 = static_cast<uint32_t>((((sum >> 21) & kField) + count / 2) / count);
+      const uint32_t b6 = static_cast<uint32_t>((((sum >> 42) & kField) + count / 2) / count);
+      const uint8_t r = pc::ExpandIntensity(static_cast<uint8_t>(r6)),
+                    g = pc::ExpandIntensity(static_cast<uint8_t>(g6)),
+                    b = pc::ExpandIntensity(static_cast<uint8_t>(b6));
+      uint32_t colour = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+      if (colours_ == TerminalColours::kCube256) {
+        // A frame holds few colours (at most 256 where a cell's half is one
+        // pixel): each one's nearest is searched for once.
+        uint16_t& nearest = nearest_[(r6 << 12) | (g6 << 6) | b6];
+        if (nearest == 0) nearest = static_cast<uint16_t>(NearestOf256(r, g, b) + 1);
+        colour = nearest - 1u;
+      }
       Cell& cell = next_[static_cast<size_t>(y / 2) * static_cast<size_t>(width) + static_cast<size_t>(x)];
       (y % 2 == 0 ? cell.top : cell.bottom) = colour;
     }

@@ -62,6 +62,9 @@ class TerminalPainter {
   std::vector<int> x_nearest_, y_nearest_;  // the picture's pixel nearest each one's centre
   std::vector<Cell> shown_, next_;
   std::vector<uint64_t> sums_;  // per pixel column, while sampling
+  // 256-colour mode: the nearest of the 256, plus 1 (0: not searched yet),
+  // of each colour of the DAC's 64 levels a channel.
+  std::vector<uint16_t> nearest_;
   // What the terminal holds: cursor (kUnknown row when not known) and colours.
   int cursor_row_ = -1, cursor_column_ = 0;
   uint32_t foreground_ = kUnknown, background_ = kUnknown;
