@@ -14,6 +14,7 @@ namespace host {
 // entry i at 256p + i) for the vector code.
 struct IndexColours {
   const uint32_t* lookup;
+  bool stream;  // the target is larger than the caches: streaming stores
   alignas(64) uint8_t planes[4 * 256];
 };
 
@@ -104,22 +105,62 @@ PALETTE_DEMO_AVX512 inline __m512i Weights(const uint32_t* weights) {
   return _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
 }
 
-PALETTE_DEMO_AVX512 inline void Store64(const Sixty4& dots, uint32_t* out, size_t count) {
-  if (count >= 64) {
-    for (int i = 0; i < 4; ++i) _mm512_storeu_si512(out + 16 * i, dots.q[i]);
-    return;
+// Writes a row's dots, given sixteen at a time in order, in aligned
+// stores: the dots before the first 64-byte boundary go out first, and
+// each aligned store takes the end of one group and the start of the next.
+// A target larger than the caches is written with streaming stores: the
+// window system reads it next, from another core, so caching it here would
+// only cost each line a read and a transfer back at the next frame (on a
+// smaller one, caching wins).
+class Streamer {
+ public:
+  PALETTE_DEMO_AVX512 Streamer(uint32_t* out, size_t count, bool stream) : out_(out), count_(count), stream_(stream) {
+    head_ = (64 - (reinterpret_cast<uintptr_t>(out) & 63)) % 64 / 4;
+    if (head_ > count_) head_ = count_;
+    shift_ = _mm512_add_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+                              _mm512_set1_epi32(static_cast<int>(head_)));
   }
-  for (int i = 0; i < 4 && count > 0; ++i) {
-    const size_t n = count < 16 ? count : 16;
-    _mm512_mask_storeu_epi32(out + 16 * i, static_cast<__mmask16>((1u << n) - 1), dots.q[i]);
-    count -= n;
+
+  PALETTE_DEMO_AVX512 void Put(__m512i dots) {
+    if (given_ == 0) {
+      _mm512_mask_storeu_epi32(out_, static_cast<__mmask16>((1u << head_) - 1), dots);
+    } else {
+      const size_t at = head_ + given_ - 16;
+      const __m512i aligned = _mm512_permutex2var_epi32(last_, shift_, dots);
+      if (at + 16 <= count_) {
+        if (stream_) {
+          _mm512_stream_si512(reinterpret_cast<__m512i*>(out_ + at), aligned);
+        } else {
+          _mm512_store_si512(out_ + at, aligned);
+        }
+      } else if (at < count_) {
+        _mm512_mask_storeu_epi32(out_ + at, static_cast<__mmask16>((1u << (count_ - at)) - 1), aligned);
+      }
+    }
+    last_ = dots;
+    given_ += 16;
   }
-}
+
+  PALETTE_DEMO_AVX512 void Finish() {
+    const size_t at = head_ + given_ - 16;
+    if (given_ == 0 || at >= count_) return;
+    const __m512i aligned = _mm512_permutex2var_epi32(last_, shift_, _mm512_setzero_si512());
+    _mm512_mask_storeu_epi32(out_ + at, static_cast<__mmask16>((1u << (count_ - at)) - 1), aligned);
+  }
+
+ private:
+  uint32_t* out_;
+  size_t count_;
+  bool stream_;
+  size_t head_, given_ = 0;
+  __m512i shift_, last_ = _mm512_setzero_si512();
+};
 
 PALETTE_DEMO_AVX512 void Avx512Columns(const IndexColours& colours, const uint8_t* a, const uint8_t* b,
                                        const uint32_t* weights, uint32_t* out, size_t count) {
   const uint8_t* bytes = colours.planes;
   const __m512i full = _mm512_set1_epi16(256);
+  Streamer out_dots(out, count, colours.stream);
   for (size_t x = 0; x < count; x += 64) {
     Sixty4 dots = LookUp64(bytes, a + x);
     if (b) {
@@ -129,8 +170,9 @@ PALETTE_DEMO_AVX512 void Avx512Columns(const IndexColours& colours, const uint8_
         dots.q[i] = Blend(dots.q[i], right.q[i], _mm512_sub_epi16(full, take), take);
       }
     }
-    Store64(dots, out + x, count - x);
+    for (int i = 0; i < 4 && x + 16 * i < count; ++i) out_dots.Put(dots.q[i]);
   }
+  out_dots.Finish();
 }
 
 PALETTE_DEMO_AVX512 void Avx512Both(const IndexColours& colours, const uint8_t* a, const uint8_t* b, const uint8_t* c,
@@ -140,6 +182,7 @@ PALETTE_DEMO_AVX512 void Avx512Both(const IndexColours& colours, const uint8_t* 
   const __m512i full = _mm512_set1_epi16(256);
   const __m512i row_take = _mm512_set1_epi16(static_cast<int16_t>(row_weight));
   const __m512i row_keep = _mm512_sub_epi16(full, row_take);
+  Streamer out_dots(out, count, colours.stream);
   for (size_t x = 0; x < count; x += 64) {
     Sixty4 top = LookUp64(bytes, a + x), bottom = LookUp64(bytes, c + x);
     if (b) {
@@ -150,9 +193,9 @@ PALETTE_DEMO_AVX512 void Avx512Both(const IndexColours& colours, const uint8_t* 
         bottom.q[i] = Blend(bottom.q[i], bottom_right.q[i], keep, take);
       }
     }
-    for (int i = 0; i < 4; ++i) top.q[i] = Blend(top.q[i], bottom.q[i], row_keep, row_take);
-    Store64(top, out + x, count - x);
+    for (int i = 0; i < 4 && x + 16 * i < count; ++i) out_dots.Put(Blend(top.q[i], bottom.q[i], row_keep, row_take));
   }
+  out_dots.Finish();
 }
 
 IndexRows ChooseRows() {
@@ -227,9 +270,14 @@ void IndexScaler::DrawBlendedRow(const IndexColours& colours, uint32_t* out, con
                    seams_ ? &second_[lower] : nullptr, column_weight_.data(), tap.weight, out, width);
 }
 
+// Where streaming stores started to pay on the machines measured: between
+// 960x720 and 1280x960.
+constexpr size_t kStreamDots = 1000000;
+
 int IndexScaler::Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels, int first, int last, int& count) const {
   IndexColours colours;
   colours.lookup = lookup;
+  colours.stream = static_cast<size_t>(width_) * rows_.size() > kStreamDots;
   if (swizzled_) {
     for (int i = 0; i < 256; ++i) {
       for (int p = 0; p < 4; ++p) colours.planes[256 * p + i] = static_cast<uint8_t>(lookup[i] >> (8 * p));
@@ -249,6 +297,9 @@ int IndexScaler::Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels, i
       DrawBlendedRow(colours, target, tap);
     }
   }
+#if defined(__x86_64__) && defined(__GNUC__)
+  _mm_sfence();  // the streaming stores reach memory before the window system reads it
+#endif
   return first_target < 0 ? 0 : first_target;
 }
 

@@ -190,6 +190,14 @@ void Draw(int64_t frame) {
     first = row * pc::kCellHeight;
     last = first + pc::kCellHeight - 1;
     w.scaler.Map(w.picture.pixels.data(), first, last);
+  } else if (same_fit && stamp.mode != 0x03 && stamp.mode == w.shown.mode &&
+             stamp.memory_generation == w.shown.memory_generation) {
+    // Graphics whose memory was not written: only the colours can differ.
+    if (same_colours) {
+      w.shown = stamp;
+      return;
+    }
+    last = w.picture.height - 1;
   } else {
     pc::MonitorPicture& rendered = w.rendered;
     pc::MonitorRender(frame, rendered);
