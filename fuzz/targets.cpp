@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/cli/options.h"
+#include "platform/common/options.h"
 #include "platform/host/terminal/answer_parser.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/palette_query.h"
-#include "platform/pc/key_script.h"
+#include "platform/common/key_script_parser.h"
 
 using namespace host;
+using namespace common;
 
 namespace {
 
@@ -108,7 +109,7 @@ void FuzzKeyScript(const uint8_t* data, size_t size) {
   std::vector<pc::ScriptKey> keys;
   std::string error;
   const std::string script(reinterpret_cast<const char*>(data), size);
-  if (!pc::ParseKeyScript(script, keys, error)) {
+  if (!common::ParseKeyScript(script, keys, error)) {
     CheckOneLine(error);
     return;
   }

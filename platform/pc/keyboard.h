@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "platform/pc/dos_keys.h"
+#include <stddef.h>
+
+#include <vector>
+
 #include "platform/pc/key_script.h"
 
 namespace pc {

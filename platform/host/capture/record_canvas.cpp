@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-#include "platform/pc/adapter.h"
 #include "platform/pc/text_screen.h"
 
 namespace host {

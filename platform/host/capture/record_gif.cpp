@@ -62,9 +62,8 @@ bool PutImage(int ticks, std::string& error) {
   EGifGCBToExtension(&control, extension);
   GifColorType colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i].Red = pc::ExpandIntensity(g_gif.pending_dac[i][0]);
-    colours[i].Green = pc::ExpandIntensity(g_gif.pending_dac[i][1]);
-    colours[i].Blue = pc::ExpandIntensity(g_gif.pending_dac[i][2]);
+    const pc::Rgb c = pc::DacToRgb(g_gif.pending_dac[i]);
+    colours[i] = {c.r, c.g, c.b};
   }
   ColorMapObject* map = GifMakeMapObject(256, colours);
   if (!map) {

@@ -33,7 +33,6 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <math.h>
-#include <sched.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -52,6 +51,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/host/capture/cores.h"
 #include "platform/host/capture/record_canvas.h"
 #include "platform/host/capture/record_format.h"
 #include "platform/pc/adapter.h"
@@ -245,13 +245,6 @@ int64_t Seek(void* opaque, int64_t offset, int whence) {
   return at < 0 ? AVERROR(errno) : at;
 }
 
-// One worker for each core this process may run on, up to `most`.
-int CoreCount(int most) {
-  cpu_set_t cores;
-  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
-  return count < 1 ? 1 : count > most ? most : count;
-}
-
 // BT.601 studio range, the matrix the stream is marked with: red carries 30%
 // of the brightness (BT.709 gives it 21%), so the fan's shades of red keep
 // one brightness level each.
@@ -263,9 +256,8 @@ struct YuvColour {
 
 void YuvColours(const uint8_t (*dac)[3], YuvColour* colours) {
   for (int i = 0; i < 256; ++i) {
-    const double r = pc::ExpandIntensity(dac[i][0]) / 255.0;
-    const double g = pc::ExpandIntensity(dac[i][1]) / 255.0;
-    const double b = pc::ExpandIntensity(dac[i][2]) / 255.0;
+    const pc::Rgb c = pc::DacToRgb(dac[i]);
+    const double r = c.r / 255.0, g = c.g / 255.0, b = c.b / 255.0;
     const double y = 0.299 * r + 0.587 * g + 0.114 * b;
     colours[i].y = static_cast<int>(lround(16.0 + 219.0 * y));
     colours[i].cb2 = static_cast<int>(lround(2.0 * (128.0 + 224.0 * (b - y) / 1.772)));
@@ -315,9 +307,7 @@ void ConvertYuv(const Picture& picture, const FrameMap& map, AVFrame* frame) {
 void ConvertRgb(const Picture& picture, const FrameMap& map, AVFrame* frame) {
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i] = static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][0])) << 16 |
-                 static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][1])) << 8 |
-                 pc::ExpandIntensity(picture.dac[i][2]);
+    colours[i] = pc::DacToRgbWord(picture.dac[i]);
   }
   uint8_t indices[pc::kTextPictureWidth];
   for (int y = 0; y < map.height; ++y) {

@@ -14,7 +14,6 @@
 // flag), an ANIM chunk (background, loop count) and one ANMF chunk per frame
 // (offset, size, duration, blending) around the frame's VP8L chunk.
 #include <errno.h>
-#include <sched.h>
 #include <string.h>
 #include <webp/encode.h>
 
@@ -24,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/capture/png.h"
+#include "platform/host/capture/cores.h"
 #include "platform/host/capture/record_canvas.h"
 #include "platform/host/capture/record_format.h"
 #include "platform/pc/adapter.h"
@@ -173,11 +172,7 @@ bool WriteReady(std::unique_lock<std::mutex>& lock, std::string& error) {
 }
 
 // One worker for each core this process may run on, up to kMaxWorkers.
-int WorkerCount() {
-  cpu_set_t cores;
-  int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
-  return count < 1 ? 1 : count > kMaxWorkers ? kMaxWorkers : count;
-}
+int WorkerCount() { return CoreCount(kMaxWorkers); }
 
 void Abandon() {
   if (!g_webp) return;
@@ -246,9 +241,7 @@ bool Add(const RecordPicture& picture, FrameStart start, bool, std::string& erro
   WebpState& state = *g_webp;
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i] = 0xFF000000u | static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][0])) << 16 |
-                 static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][1])) << 8 |
-                 pc::ExpandIntensity(picture.dac[i][2]);
+    colours[i] = 0xFF000000u | pc::DacToRgbWord(picture.dac[i]);
   }
   const FrameMap& map = picture.width == pc::kTextPictureWidth ? state.text_map : state.graphics_map;
   const int width = map.width;

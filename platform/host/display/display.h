@@ -45,8 +45,14 @@ void DisplayStop();
 bool DisplayFrameWanted(int64_t frame);
 // The display showed `frame`, sending `bytes` (terminal) to do so.
 void DisplayFrameShown(int64_t frame, size_t bytes);
-// Told of every frame shown (the timing log).
+// Told of every frame shown (the frame log).
 using ShownHook = void (*)(int64_t frame, size_t bytes);
 void DisplaySetShownHook(ShownHook hook);
+
+// How a display saves the picture of `frame` as the PNG file `path` (the
+// window's Ctrl+F5); false with `error` set on failure. The program sets it.
+using FrameSaver = bool (*)(const std::string& path, int64_t frame, std::string& error);
+void DisplaySetFrameSaver(FrameSaver saver);
+bool DisplaySaveFrame(const std::string& path, int64_t frame, std::string& error);
 
 }  // namespace host

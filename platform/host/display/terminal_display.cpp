@@ -22,7 +22,7 @@
 #include "platform/host/display/terminal_painter.h"
 #include "platform/host/process/exit.h"
 #include "platform/host/process/stdout.h"
-#include "platform/host/terminal/key_input.h"
+#include "platform/host/keyboard/key_input.h"
 #include "platform/host/terminal/palette_query.h"
 #include "platform/host/terminal/tty.h"
 #include "platform/pc/adapter.h"

@@ -115,8 +115,8 @@ void TerminalPainter::SampleIndices(const uint8_t* pixels, uint8_t pel_mask) {
 void TerminalPainter::PutPalette(const uint8_t (*dac)[3], std::string& out) {
   bool first = true;
   for (int i = 0; i < 256; ++i) {
-    const uint8_t r = pc::ExpandIntensity(dac[i][0]), g = pc::ExpandIntensity(dac[i][1]),
-                  b = pc::ExpandIntensity(dac[i][2]);
+    const pc::Rgb c = pc::DacToRgb(dac[i]);
+    const uint8_t r = c.r, g = c.g, b = c.b;
     const uint32_t colour = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
     if (palette_[i] == colour) continue;
     palette_[i] = colour;

@@ -1,5 +1,5 @@
 // The terminal and stream key sources, and the host's waits for keys.
-#include "platform/host/terminal/key_input.h"
+#include "platform/host/keyboard/key_input.h"
 
 #include <errno.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
-// Text helpers for messages about outside input.
-#include "platform/pc/text.h"
+// Helpers for names and messages about outside input.
+#include "platform/common/message.h"
 
-namespace pc {
+namespace common {
 
 std::string Printable(std::string_view text, size_t limit) {
   static const char kHex[] = "0123456789abcdef";
@@ -20,4 +20,14 @@ std::string Printable(std::string_view text, size_t limit) {
   return out;
 }
 
-}  // namespace pc
+std::string LowerAscii(std::string_view text) {
+  std::string lower;
+  for (char c : text) lower += LowerAscii(c);
+  return lower;
+}
+
+bool EndsWithAnyCase(std::string_view name, std::string_view suffix) {
+  return name.size() > suffix.size() && LowerAscii(name.substr(name.size() - suffix.size())) == LowerAscii(suffix);
+}
+
+}  // namespace common

@@ -1,13 +1,13 @@
 // Command-line parsing for the host program.
-#include "platform/host/cli/options.h"
+#include "platform/common/options.h"
 #include "platform/pc/clock.h"
-#include "platform/pc/key_script.h"
-#include "platform/pc/text.h"
+#include "platform/common/key_script_parser.h"
+#include "platform/common/message.h"
 
 #include <math.h>
 #include <stdlib.h>
 
-namespace host {
+namespace common {
 
 namespace {
 
@@ -16,10 +16,7 @@ constexpr double kMaxSpeed = 100.0;
 
 // A snapshot is a picture (.png) or the text screen's rows (.txt).
 bool EndsWithSnapshotKind(const std::string& path) {
-  if (path.size() < 5) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".png" || tail == ".txt";
+  return EndsWithAnyCase(path, ".png") || EndsWithAnyCase(path, ".txt");
 }
 
 bool ParseSpeed(const std::string& value, Options& options, std::string& error) {
@@ -35,7 +32,7 @@ bool ParseSpeed(const std::string& value, Options& options, std::string& error) 
   char* end = nullptr;
   const double factor = value.empty() ? NAN : strtod(value.c_str(), &end);
   if (value.empty() || *end != '\0' || !isfinite(factor) || factor < kMinSpeed || factor > kMaxSpeed) {
-    error = "--speed: '" + pc::Printable(value) + "' is not realtime, max or a factor from 0.01 to 100";
+    error = "--speed: '" + Printable(value) + "' is not realtime, max or a factor from 0.01 to 100";
     return false;
   }
   options.pace = pc::Pace::kRealTime;
@@ -50,12 +47,12 @@ bool ParseSnapshot(const std::string& value, Options& options, std::string& erro
   for (char c : frame_text) digits = digits && c >= '0' && c <= '9';
   if (colon == std::string::npos || !digits) {
     error =
-        "--snapshot: '" + pc::Printable(value) + "' is not FRAME:FILE.png or FRAME:FILE.txt with FRAME a frame number";
+        "--snapshot: '" + Printable(value) + "' is not FRAME:FILE.png or FRAME:FILE.txt with FRAME a frame number";
     return false;
   }
   const std::string path = value.substr(colon + 1);
   if (!EndsWithSnapshotKind(path)) {
-    error = "--snapshot: '" + pc::Printable(path) + "' does not end in .png or .txt";
+    error = "--snapshot: '" + Printable(path) + "' does not end in .png or .txt";
     return false;
   }
   options.snapshots.push_back({strtoll(frame_text.c_str(), nullptr, 10), path});
@@ -118,13 +115,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
       return false;
     } else if (name == "--display") {
       if (value != "auto" && value != "window" && value != "terminal" && value != "none") {
-        error = "--display: '" + pc::Printable(value) + "' is not auto, window, terminal or none";
+        error = "--display: '" + Printable(value) + "' is not auto, window, terminal or none";
         return false;
       }
       options.display = value;
     } else if (name == "--terminal-colours") {
       if (value != "auto" && value != "palette" && value != "truecolor" && value != "256") {
-        error = "--terminal-colours: '" + pc::Printable(value) + "' is not auto, palette, truecolor or 256";
+        error = "--terminal-colours: '" + Printable(value) + "' is not auto, palette, truecolor or 256";
         return false;
       }
       options.terminal_colours = value;
@@ -136,7 +133,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
         return false;
       }
       std::string why;
-      if (!pc::ParseKeyScript(value, options.keys, why)) {
+      if (!common::ParseKeyScript(value, options.keys, why)) {
         error = "--keys: " + why;
         return false;
       }
@@ -150,7 +147,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
       }
       if (!ParseRecord(value, options, error)) return false;
     } else {
-      error = "unknown option '" + pc::Printable(arg) + "' (try --help)";
+      error = "unknown option '" + Printable(arg) + "' (try --help)";
       return false;
     }
   }
@@ -186,4 +183,4 @@ std::string UsageText() {
          "130 for the break key (Ctrl+C while the colours cycle) or the window closed.\n";
 }
 
-}  // namespace host
+}  // namespace common

@@ -9,13 +9,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace host {
+namespace bench {
 
 // Reads the environment; when timing is wanted, hooks itself to the clock's
 // frame ends and the display's shown frames (start it before the display,
 // so that it sees a frame end before the display shows it) and returns true.
-bool TimingStart();
+bool FrameLogStart();
 // Writes the file.
-void TimingFinish();
+void FrameLogFinish();
 
-}  // namespace host
+}  // namespace bench
