@@ -1,11 +1,13 @@
-// Command-line parsing for the host program.
+// The command line: a table of options, which both parses the arguments and
+// prints the usage.
 #include "platform/common/options.h"
-#include "platform/pc/clock.h"
-#include "platform/common/key_script_parser.h"
-#include "platform/common/message.h"
 
 #include <math.h>
 #include <stdlib.h>
+
+#include "platform/common/key_script_parser.h"
+#include "platform/common/message.h"
+#include "platform/pc/clock.h"
 
 namespace common {
 
@@ -68,6 +70,10 @@ bool ParseFrameNumber(const std::string& text, int64_t& frame) {
 
 // [FIRST-[LAST]:]FILE
 bool ParseRecord(const std::string& value, Options& options, std::string& error) {
+  if (!options.record.empty()) {
+    error = "--record is given more than once";
+    return false;
+  }
   const size_t colon = value.find(':');
   const size_t dash = value.find('-');
   std::string path = value;
@@ -95,92 +101,128 @@ bool ParseRecord(const std::string& value, Options& options, std::string& error)
   return true;
 }
 
+bool ParseDisplay(const std::string& value, Options& options, std::string& error) {
+  if (value != "auto" && value != "window" && value != "terminal" && value != "none") {
+    error = "--display: '" + Printable(value) + "' is not auto, window, terminal or none";
+    return false;
+  }
+  options.display = value;
+  return true;
+}
+
+bool ParseTerminalColours(const std::string& value, Options& options, std::string& error) {
+  if (value != "auto" && value != "palette" && value != "truecolor" && value != "256") {
+    error = "--terminal-colours: '" + Printable(value) + "' is not auto, palette, truecolor or 256";
+    return false;
+  }
+  options.terminal_colours = value;
+  return true;
+}
+
+bool ParseKeys(const std::string& value, Options& options, std::string& error) {
+  if (options.have_keys) {
+    error = "--keys is given more than once";
+    return false;
+  }
+  std::string why;
+  if (!ParseKeyScript(value, options.keys, why)) {
+    error = "--keys: " + why;
+    return false;
+  }
+  options.have_keys = true;
+  return true;
+}
+
+bool TakeHelp(const std::string&, Options& options, std::string&) { return options.help = true; }
+bool TakeVersion(const std::string&, Options& options, std::string&) { return options.version = true; }
+
+struct OptionSpec {
+  const char* name;
+  bool takes_value;  // NAME=VALUE; otherwise NAME alone
+  bool (*take)(const std::string& value, Options& options, std::string& error);
+  // The usage: the option as written, then its help, lines split by LF.
+  const char* synopsis;
+  const char* help;
+};
+
+// In the usage's order. An option shown in two forms has two rows; the first
+// parses it.
+const OptionSpec kOptions[] = {
+    {"--display", true, ParseDisplay, "--display=NAME", "auto (default), window, terminal or none"},
+    {"--speed", true, ParseSpeed, "--speed=SPEED",
+     "realtime (default, 70.0863 frames a second),\nmax (no waiting at all), or a factor such as 0.5"},
+    {"--keys", true, ParseKeys, "--keys=SCRIPT",
+     "press keys at frames: KEY[@FRAME],... where KEY is a\ncharacter, a name (enter esc space tab backspace\n"
+     "comma at ctrl-c f1..f10 up down left right pause)\nor #N"},
+    {"--snapshot", true, ParseSnapshot, "--snapshot=FRAME:FILE.png",
+     "save frame FRAME as an indexed PNG, 320x200 or\nthe 720x400 text screen (repeatable)"},
+    {"--snapshot", true, ParseSnapshot, "--snapshot=FRAME:FILE.txt", "save the text screen of frame FRAME as text"},
+    {"--record", true, ParseRecord, "--record=[FIRST-LAST:]FILE",
+     "record the graphics part, or frames FIRST to\nLAST with the text screens, as FILE.webp, .gif,\n"
+     ".mp4, .webm or .mkv"},
+    {"--terminal-colours", true, ParseTerminalColours, "--terminal-colours=MODE",
+     "the terminal display's colours: auto (default),\npalette (the terminal's own palette is the DAC),\n"
+     "truecolor (24-bit) or 256 (the 256-colour cube)"},
+    {"--help", false, TakeHelp, "--help", "show this help and exit"},
+    {"--version", false, TakeVersion, "--version", "show the version and exit"},
+};
+
+// The usage's column where the help starts.
+constexpr size_t kHelpColumn = 25;
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error) {
   options = Options();
   for (const std::string& arg : args) {
     const size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
     const bool has_value = equals != std::string::npos;
-    const std::string value = has_value ? arg.substr(equals + 1) : std::string();
-
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (!has_value && (name == "--display" || name == "--speed" || name == "--keys" || name == "--snapshot" ||
-                              name == "--record" || name == "--terminal-colours")) {
-      error = name + " needs a value: " + name + "=...";
+    const OptionSpec* option = FindOption(arg == "-h" ? "--help" : arg.substr(0, equals));
+    if (option && option->takes_value && !has_value) {
+      error = std::string(option->name) + " needs a value: " + option->name + "=...";
       return false;
-    } else if (name == "--display") {
-      if (value != "auto" && value != "window" && value != "terminal" && value != "none") {
-        error = "--display: '" + Printable(value) + "' is not auto, window, terminal or none";
-        return false;
-      }
-      options.display = value;
-    } else if (name == "--terminal-colours") {
-      if (value != "auto" && value != "palette" && value != "truecolor" && value != "256") {
-        error = "--terminal-colours: '" + Printable(value) + "' is not auto, palette, truecolor or 256";
-        return false;
-      }
-      options.terminal_colours = value;
-    } else if (name == "--speed") {
-      if (!ParseSpeed(value, options, error)) return false;
-    } else if (name == "--keys") {
-      if (options.have_keys) {
-        error = "--keys is given more than once";
-        return false;
-      }
-      std::string why;
-      if (!common::ParseKeyScript(value, options.keys, why)) {
-        error = "--keys: " + why;
-        return false;
-      }
-      options.have_keys = true;
-    } else if (name == "--snapshot") {
-      if (!ParseSnapshot(value, options, error)) return false;
-    } else if (name == "--record") {
-      if (!options.record.empty()) {
-        error = "--record is given more than once";
-        return false;
-      }
-      if (!ParseRecord(value, options, error)) return false;
-    } else {
+    }
+    if (!option || option->takes_value != has_value) {
       error = "unknown option '" + Printable(arg) + "' (try --help)";
       return false;
     }
+    if (!option->take(has_value ? arg.substr(equals + 1) : std::string(), options, error)) return false;
   }
   return true;
 }
 
 std::string UsageText() {
-  return "Usage: palette-demo [OPTION]...\n"
-         "Shows what the VGA palette can do: a fan of lines whose colours travel,\n"
-         "then a picture that fades in from black and out again.\n"
-         "\n"
-         "  --display=NAME         auto (default), window, terminal or none\n"
-         "  --speed=SPEED          realtime (default, 70.0863 frames a second),\n"
-         "                         max (no waiting at all), or a factor such as 0.5\n"
-         "  --keys=SCRIPT          press keys at frames: KEY[@FRAME],... where KEY is a\n"
-         "                         character, a name (enter esc space tab backspace\n"
-         "                         comma at ctrl-c f1..f10 up down left right pause)\n"
-         "                         or #N\n"
-         "  --snapshot=FRAME:FILE.png  save frame FRAME as an indexed PNG, 320x200 or\n"
-         "                         the 720x400 text screen (repeatable)\n"
-         "  --snapshot=FRAME:FILE.txt  save the text screen of frame FRAME as text\n"
-         "  --record=[FIRST-LAST:]FILE  record the graphics part, or frames FIRST to\n"
-         "                         LAST with the text screens, as FILE.webp, .gif,\n"
-         "                         .mp4, .webm or .mkv\n"
-         "  --terminal-colours=MODE  the terminal display's colours: auto (default),\n"
-         "                         palette (the terminal's own palette is the DAC),\n"
-         "                         truecolor (24-bit) or 256 (the 256-colour cube)\n"
-         "  --help                 show this help and exit\n"
-         "  --version              show the version and exit\n"
-         "\n"
-         "Exit status: the code of the last key pressed; 64 for a bad option or\n"
-         "script, 66 when the keys ran out, 74 when a file could not be written,\n"
-         "130 for the break key (Ctrl+C while the colours cycle) or the window closed.\n";
+  std::string text =
+      "Usage: palette-demo [OPTION]...\n"
+      "Shows what the VGA palette can do: a fan of lines whose colours travel,\n"
+      "then a picture that fades in from black and out again.\n"
+      "\n";
+  for (const OptionSpec& option : kOptions) {
+    std::string line = std::string("  ") + option.synopsis;
+    line.resize(line.size() + 2 > kHelpColumn ? line.size() + 2 : kHelpColumn, ' ');
+    for (const char* help = option.help; *help;) {
+      const char* end = help;
+      while (*end && *end != '\n') ++end;
+      text += line;
+      text.append(help, end);
+      text += '\n';
+      line.assign(kHelpColumn, ' ');
+      help = *end ? end + 1 : end;
+    }
+  }
+  text +=
+      "\n"
+      "Exit status: the code of the last key pressed; 64 for a bad option or\n"
+      "script, 66 when the keys ran out, 74 when a file could not be written,\n"
+      "130 for the break key (Ctrl+C while the colours cycle) or the window closed.\n";
+  return text;
 }
 
 }  // namespace common
