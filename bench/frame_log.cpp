@@ -1,4 +1,4 @@
-// The frame-timing log of the benchmarks.
+// The frame log of the benchmarks.
 #include "bench/frame_log.h"
 
 #include <stdio.h>

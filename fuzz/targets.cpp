@@ -145,8 +145,8 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
 void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
   // As for the key decoder, 0xFF 0xFF stands for "the wait ran out here".
   TerminalAnswerParser parser;
-  PaletteConversation conversation;
-  conversation.NextRound();
+  PaletteQuery query;
+  query.NextRound();
   std::string keys, input;
   size_t answered_bytes = 0, dropped = 0;
   int statuses = 0, probe_colours = 0;
@@ -155,9 +155,9 @@ void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
     answered_bytes += answer.size;
     statuses += answer.kind == TerminalAnswer::Kind::kStatus;
     probe_colours +=
-        answer.kind == TerminalAnswer::Kind::kColour && memcmp(answer.rgb, PaletteConversation::kProbeColour, 3) == 0;
-    conversation.Take(answer);
-    if (conversation.RoundDone()) conversation.NextRound();
+        answer.kind == TerminalAnswer::Kind::kColour && memcmp(answer.rgb, PaletteQuery::kProbeColour, 3) == 0;
+    query.Take(answer);
+    if (query.RoundDone()) query.NextRound();
   };
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 0xFF && i + 1 < size && data[i + 1] == 0xFF) {
@@ -193,6 +193,6 @@ void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
     ++at;
   }
   // Palette mode needs the probe's colour read back between two reports.
-  if (conversation.answered()) Require(statuses >= 1 && probe_colours >= 1);
-  CheckRestore(conversation.Restore());
+  if (query.answered()) Require(statuses >= 1 && probe_colours >= 1);
+  CheckRestore(query.Restore());
 }

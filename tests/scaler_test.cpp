@@ -1,4 +1,4 @@
-// The window's scaler: whole-number blow-up, then a linear step down. Rows
+// The picture scaler (window and page): whole-number blow-up, then a linear step down. Rows
 // come out even (each picture row gets the same share, give or take one
 // output row) and blending happens only across a seam between neighbours.
 #include "platform/common/scaler.h"

@@ -86,7 +86,7 @@ bool ParseRecord(const std::string& value, Options& options, std::string& error)
         error = "--record: frames " + first + "-" + last + ": the last comes before the first";
         return false;
       }
-      options.record_range = true;
+      options.record_any_screen = true;
       path = value.substr(colon + 1);
     } else {
       options.record_first_frame = 0;

@@ -1,5 +1,5 @@
-// The picture scaler of the window and the page: the monitor's picture (320x200, or the
-// 720x400 text screen) to any size, with sharp pixels and no uneven rows.
+// The picture scaler of the window and the page: the monitor's picture
+// (320x200, or the 720x400 text screen) to any size, with sharp pixels and no uneven rows.
 // Each axis is blown up by the smallest whole number that reaches the target
 // with nearest-pixel sampling and then brought down to it linearly; since
 // the blown-up rows are whole copies, the linear step blends only across the

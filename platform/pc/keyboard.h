@@ -25,7 +25,7 @@ namespace pc {
 struct KeyboardFront {
   // Takes in the input that is ready (KeyboardPush, KeyboardEndInput); with
   // `block`, waits until a key has come or the input has ended.
-  void (*fill)(bool block);
+  void (*take_input)(bool block);
   // Waits up to `timeout_ms` (-1: until something may have brought a key)
   // without reading the input.
   void (*wait)(int timeout_ms);

@@ -272,7 +272,7 @@ double NextBlinkMs() {
 
 // The keyboard's waits: until a key comes, the frames go on being shown.
 // A key may come in a frame-end hook on the way too.
-void Fill(bool block) {
+void TakeInput(bool block) {
   const uint64_t arrivals = pc::KeyboardArrivals();
   for (;;) {
     ApplySpeed();
@@ -334,7 +334,7 @@ void PageStart() {
   pc::MachineSetEnd(EndRun);
   pc::ClockSetHostTime(NowNanos, SleepUntil);
   pc::ClockSetCatchUpLimit(kCatchUpLimitNs);
-  pc::KeyboardSetFront(pc::KeyboardFront{Fill, Wait, Pump, nullptr});
+  pc::KeyboardSetFront(pc::KeyboardFront{TakeInput, Wait, Pump, nullptr});
   pc::BiosAddModeSetHook(ModeSet);
   g_page.yielded_ms = JsNowMs();
 }

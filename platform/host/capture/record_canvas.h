@@ -20,7 +20,7 @@
 
 namespace host {
 
-struct FrameMap {
+struct CanvasMap {
   int width = 0;
   int height = 0;
   std::vector<uint16_t> columns;  // frame column -> picture column
@@ -29,13 +29,13 @@ struct FrameMap {
 
 // The map of a `picture_width` x `picture_height` picture, graphics or the
 // text screen, into a `width` x `height` frame.
-FrameMap MapIntoFrame(int picture_width, int picture_height, int width, int height);
+CanvasMap MapOntoCanvas(int picture_width, int picture_height, int width, int height);
 
 // Frame row `row` of the picture at `pixels` (rows of `picture_width`)
 // through `map`: map.width DAC entries into `out`.
-void MapRow(const uint8_t* pixels, int picture_width, const FrameMap& map, int row, uint8_t* out);
+void MapRow(const uint8_t* pixels, int picture_width, const CanvasMap& map, int row, uint8_t* out);
 
 // The whole frame: map.width x map.height DAC entries into `out`.
-void MapPicture(const uint8_t* pixels, int picture_width, const FrameMap& map, uint8_t* out);
+void MapPicture(const uint8_t* pixels, int picture_width, const CanvasMap& map, uint8_t* out);
 
 }  // namespace host

@@ -20,9 +20,8 @@
 //
 // Encoding runs on worker threads: the emulated PC hands over each frame's
 // indices and DAC (64 KB, 288 KB for a text screen) and goes on. One
-// encoder keeps only a few cores busy at this size (libvpx three or four;
-// libx264 about six, held back by the thread that feeds it, which takes 4 ms
-// a frame), so H.264 and VP9 are encoded by several encoders at once, each
+// encoder keeps only a few cores busy at this size (bench/HISTORY.md), so
+// H.264 and VP9 are encoded by several encoders at once, each
 // on its own stretch of 128 frames that starts with a key frame (an IDR
 // picture for H.264; libvpx puts one every 128 frames anyway). The H.264
 // encoders' headers are the same, so one serves the file; each counts its
@@ -75,7 +74,7 @@ enum class Kind { kMp4, kWebm, kMkv };
 // stretch of frames, how long a stretch is, and the threads of each encoder.
 struct Plan {
   int encoders;
-  int64_t segment_frames;
+  int64_t stretch_frames;
   int threads;  // 0: the encoder's own choice
 };
 
@@ -92,7 +91,7 @@ struct QueuedFrame {
 };
 
 // One stretch of frames and what its encoder made of them.
-struct Segment {
+struct Stretch {
   std::deque<QueuedFrame> frames;  // handed over, not yet encoded
   int64_t count = 0;               // handed over in all
   bool closed = false;             // no more will come
@@ -111,8 +110,8 @@ struct Encoder {
 struct VideoState {
   Kind kind = Kind::kMp4;
   Plan plan = {};
-  FrameMap graphics_map;  // the pictures into the stream's frame
-  FrameMap text_map;
+  CanvasMap graphics_map;  // the pictures into the stream's frame
+  CanvasMap text_map;
   int fd = -1;
   AVFormatContext* format = nullptr;
   AVStream* stream = nullptr;
@@ -120,10 +119,10 @@ struct VideoState {
 
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<Segment> segments;         // from the first not yet written; references stay put
-  int64_t first_segment = 0;            // the number of segments.front()
-  int64_t next_to_take = 0;             // the first segment no encoder has taken
-  size_t queued = 0;                    // frames waiting in all segments
+  std::deque<Stretch> stretches;         // from the first not yet written; references stay put
+  int64_t first_stretch = 0;            // the number of stretches.front()
+  int64_t next_to_take = 0;             // the first stretch no encoder has taken
+  size_t queued = 0;                    // frames waiting in all stretches
   std::map<int64_t, int64_t> next_pts;  // frame start -> the next frame's start
   int64_t last_pts = -1;
   // H.264's B-frames: packet k is decoded at the start of frame k - delay.
@@ -139,8 +138,8 @@ struct VideoState {
 VideoState* g_video = nullptr;  // on the heap: the workers must not meet static destructors
 
 // FFmpeg's libraries are loaded when a video is first recorded, not at
-// start-up: linked, they and the hundred libraries of their codecs cost every
-// run of the program 55 ms. These are the functions used.
+// start-up, where they and their codecs' libraries would slow every run
+// (bench/HISTORY.md). These are the functions used.
 #define PALETTE_DEMO_AV_FUNCTIONS(X) \
   X(av_dict_set)                     \
   X(av_dict_free)                    \
@@ -267,7 +266,7 @@ void YuvColours(const uint8_t (*dac)[3], YuvColour* colours) {
 
 // The picture through `map` into the frame's planes. A colour sample covers
 // 2 x 2 pixels and takes the mean of their colours.
-void ConvertYuv(const Picture& picture, const FrameMap& map, AVFrame* frame) {
+void ConvertYuv(const Picture& picture, const CanvasMap& map, AVFrame* frame) {
   YuvColour colours[256];
   YuvColours(picture.dac, colours);
   uint8_t top[kVideoWidth], bottom[kVideoWidth];
@@ -304,7 +303,7 @@ void ConvertYuv(const Picture& picture, const FrameMap& map, AVFrame* frame) {
 }
 
 // The picture through `map` as 0RGB words, the colours the screen shows.
-void ConvertRgb(const Picture& picture, const FrameMap& map, AVFrame* frame) {
+void ConvertRgb(const Picture& picture, const CanvasMap& map, AVFrame* frame) {
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
     colours[i] = pc::DacToRgbWord(picture.dac[i]);
@@ -321,15 +320,15 @@ bool Stopped(const VideoState& state) { return state.stopping || !state.error.em
 
 // Writes, in order, the packets whose duration is known; the lock is held.
 bool WriteReady(VideoState& state, std::string& error) {
-  while (!state.segments.empty()) {
-    Segment& segment = state.segments.front();
-    while (!segment.packets.empty()) {
-      AVPacket* packet = segment.packets.front();
+  while (!state.stretches.empty()) {
+    Stretch& stretch = state.stretches.front();
+    while (!stretch.packets.empty()) {
+      AVPacket* packet = stretch.packets.front();
       const auto next = state.next_pts.find(packet->pts);
       if (next == state.next_pts.end()) return true;
       packet->duration = next->second - packet->pts;
       state.next_pts.erase(next);
-      segment.packets.pop_front();
+      stretch.packets.pop_front();
       if (state.delay > 0 && state.written++ >= state.delay) {
         packet->dts = state.starts.front();
         state.starts.pop_front();
@@ -343,9 +342,9 @@ bool WriteReady(VideoState& state, std::string& error) {
         return false;
       }
     }
-    if (!segment.done) return true;
-    state.segments.pop_front();
-    ++state.first_segment;
+    if (!stretch.done) return true;
+    state.stretches.pop_front();
+    ++state.first_stretch;
   }
   return true;
 }
@@ -359,7 +358,7 @@ void CloseEncoder(Encoder& encoder) {
 }
 
 // Sets up an encoder for `kind` with frames of `size`; false with `error` set.
-bool OpenEncoder(Kind kind, const Plan& plan, const FrameMap& size, bool global_header, Encoder& encoder,
+bool OpenEncoder(Kind kind, const Plan& plan, const CanvasMap& size, bool global_header, Encoder& encoder,
                  std::string& error) {
   const char* name = kind == Kind::kMp4 ? "libx264" : kind == Kind::kWebm ? "libvpx-vp9" : "ffv1";
   const AVCodec* codec = g_av.avcodec_find_encoder_by_name(name);
@@ -394,8 +393,8 @@ bool OpenEncoder(Kind kind, const Plan& plan, const FrameMap& size, bool global_
     c->gop_size = 1;
     c->level = 3;  // FFV1 version 3: a checksum in every slice
     g_av.av_dict_set(&options, "slicecrc", "1", 0);
-    // The range coder: a tenth smaller than Golomb-Rice codes here, at half
-    // the speed. The large context model buys 2% for 15% more time.
+    // The range coder: smaller files than Golomb-Rice codes here, worth its
+    // time, where the large context model is not (bench/HISTORY.md).
     g_av.av_dict_set(&options, "coder", "range_def", 0);
   } else {
     c->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -404,27 +403,20 @@ bool OpenEncoder(Kind kind, const Plan& plan, const FrameMap& size, bool global_
     c->color_primaries = AVCOL_PRI_BT709;  // the primaries of sRGB, which the DAC's colours are
     c->color_trc = AVCOL_TRC_IEC61966_2_1;
     if (kind == Kind::kMp4) {
-      // CRF 18: neighbouring shades of the fan keep their order in 98.7% of
-      // its pixels (99.3% at CRF 14, and from about 30 on flat patches show
-      // in the dark shades). The only motion is in the colours, so the
-      // quickest motion search (diamond, whole-pixel refinement) costs
-      // nothing: it halves the time at 3% more size. Nothing moves by less
-      // than a pixel of the enlarged picture, so no sub-pixel search at all:
-      // a tenth less time, and no half-pixel copies of the pictures (40 MB an
-      // encoder). Three B-frames always, rather than a choice, are smaller
-      // here and quicker; none of them a reference, which is smaller again.
+      // CRF 18 keeps neighbouring shades of the fan in order; the only
+      // motion is in the colours, so the quickest whole-pixel motion search
+      // and fixed, unreferenced B-frames cost nothing in quality and save
+      // time and size (bench/HISTORY.md).
       g_av.av_dict_set(&options, "preset", "veryfast", 0);
       g_av.av_dict_set(&options, "crf", "18", 0);
       g_av.av_dict_set(&options, "x264-params", "me=dia:subme=0:b-adapt=0:b-pyramid=none", 0);
     } else {
-      // Constant quality 30 of 63 at libvpx's quickest real-time speed: the
-      // shades keep their order in 97% of the fan's pixels with no flat
-      // patches; CRF 20 is half again as large for one point more. Speed 9
-      // takes a tenth less time than 8 for 3% more size; FFmpeg's cpu-used
-      // stops at 8, its older name `speed` does not. Tuned for screen
-      // content, speed 8 made a sixth less but took a fifth longer.
+      // Constant quality 30 of 63 at libvpx's quickest real-time speed keeps
+      // the fan's shades in order with no flat patches (bench/HISTORY.md);
+      // speed 9 is set by the older name `speed`, as FFmpeg's cpu-used stops
+      // at 8.
       c->bit_rate = 0;
-      c->gop_size = static_cast<int>(plan.segment_frames);
+      c->gop_size = static_cast<int>(plan.stretch_frames);
       g_av.av_dict_set(&options, "deadline", "realtime", 0);
       g_av.av_dict_set(&options, "speed", "9", 0);
       g_av.av_dict_set(&options, "row-mt", "1", 0);
@@ -500,7 +492,7 @@ bool EncodeFrame(const VideoState& state, Encoder& encoder, const QueuedFrame& q
   }
   if (!queued.repeat || !encoder.have_picture) {
     const Picture& picture = *queued.picture;
-    const FrameMap& map = picture.width == pc::kTextPictureWidth ? state.text_map : state.graphics_map;
+    const CanvasMap& map = picture.width == pc::kTextPictureWidth ? state.text_map : state.graphics_map;
     if (kind == Kind::kMkv) {
       ConvertRgb(picture, map, encoder.frame);
     } else {
@@ -518,18 +510,18 @@ bool EncodeFrame(const VideoState& state, Encoder& encoder, const QueuedFrame& q
   return true;
 }
 
-// Takes each segment in turn, encodes its frames as they come and empties
-// the encoder when the segment is closed.
+// Takes each stretch in turn, encodes its frames as they come and empties
+// the encoder when the stretch is closed.
 void Work() {
   VideoState& state = *g_video;
   std::unique_lock<std::mutex> lock(state.mutex);
   for (;;) {
     state.changed.wait(lock, [&] {
-      return Stopped(state) || state.next_to_take - state.first_segment < static_cast<int64_t>(state.segments.size());
+      return Stopped(state) || state.next_to_take - state.first_stretch < static_cast<int64_t>(state.stretches.size());
     });
     if (Stopped(state)) return;
     const int64_t number = state.next_to_take++;
-    Segment& segment = state.segments[static_cast<size_t>(number - state.first_segment)];
+    Stretch& stretch = state.stretches[static_cast<size_t>(number - state.first_stretch)];
     Encoder encoder;
     if (number == 0) std::swap(encoder, state.first_encoder);
     lock.unlock();
@@ -545,13 +537,13 @@ void Work() {
     }
     lock.lock();
     while (ok) {
-      state.changed.wait(lock, [&] { return Stopped(state) || !segment.frames.empty() || segment.closed; });
+      state.changed.wait(lock, [&] { return Stopped(state) || !stretch.frames.empty() || stretch.closed; });
       if (Stopped(state)) break;
-      const bool last = segment.frames.empty();
+      const bool last = stretch.frames.empty();
       QueuedFrame queued;
       if (!last) {
-        queued = std::move(segment.frames.front());
-        segment.frames.pop_front();
+        queued = std::move(stretch.frames.front());
+        stretch.frames.pop_front();
         --state.queued;
         state.changed.notify_all();
       }
@@ -560,8 +552,8 @@ void Work() {
       ok = last ? Encode(encoder, nullptr, packets, error) : EncodeFrame(state, encoder, queued, packets, error);
       queued.picture.reset();
       lock.lock();
-      segment.packets.insert(segment.packets.end(), packets.begin(), packets.end());
-      if (ok && last) segment.done = true;
+      stretch.packets.insert(stretch.packets.end(), packets.begin(), packets.end());
+      if (ok && last) stretch.done = true;
       ok = ok && WriteReady(state, error);
       if (last) break;
     }
@@ -582,8 +574,8 @@ void Abandon() {
   }
   state.changed.notify_all();
   for (std::thread& worker : state.workers) worker.join();
-  for (Segment& segment : state.segments) {
-    for (AVPacket* packet : segment.packets) g_av.av_packet_free(&packet);
+  for (Stretch& stretch : state.stretches) {
+    for (AVPacket* packet : stretch.packets) g_av.av_packet_free(&packet);
   }
   CloseEncoder(state.first_encoder);
   if (state.format) {
@@ -598,10 +590,9 @@ void Abandon() {
 }
 
 // H.264 and VP9: an encoder for every three cores, rounding up, up to six
-// (each keeps 150 to 180 MB of pictures), the cores shared among them: 5 x 3
-// threads on 15 cores, 2 x 2 on 4, which beat 4 x 3 and 1 x 4. With one
-// encoder H.264 is one stretch: an IDR picture every 128 frames would only
-// cost size.
+// (each keeps its own pictures in memory), the cores shared among them, the
+// split that measured quickest (bench/HISTORY.md). With one encoder H.264 is
+// one stretch: an IDR picture every 128 frames would only cost size.
 Plan PlanFor(Kind kind) {
   const int cores = CoreCount(64);
   if (kind == Kind::kMkv) return {cores < 8 ? cores : 8, 16, 1};
@@ -622,8 +613,8 @@ bool Begin(Kind kind, FILE* file, const std::string& path, bool with_text, std::
     width = with_text ? pc::kTextPictureWidth : pc::kScreenWidth;
     height = with_text ? pc::kTextPictureHeight : pc::kScreenHeight;
   }
-  state.graphics_map = MapIntoFrame(pc::kScreenWidth, pc::kScreenHeight, width, height);
-  state.text_map = MapIntoFrame(pc::kTextPictureWidth, pc::kTextPictureHeight, width, height);
+  state.graphics_map = MapOntoCanvas(pc::kScreenWidth, pc::kScreenHeight, width, height);
+  state.text_map = MapOntoCanvas(pc::kTextPictureWidth, pc::kTextPictureHeight, width, height);
   state.fd = fileno(file);
   g_av.av_log_set_level(AV_LOG_QUIET);  // failures are reported as one line of our own
 
@@ -688,9 +679,9 @@ bool Add(const RecordPicture& shown, FrameStart start, bool repeat, std::string&
     memcpy(copy->dac, shown.dac, sizeof copy->dac);
     picture = std::move(copy);
   }
-  // Enough frames for every encoder to have a whole segment to work on.
+  // Enough frames for every encoder to have a whole stretch to work on.
   const size_t most_queued =
-      state.plan.encoders == 1 ? kQueuedFrames : static_cast<size_t>(state.plan.encoders * state.plan.segment_frames);
+      state.plan.encoders == 1 ? kQueuedFrames : static_cast<size_t>(state.plan.encoders * state.plan.stretch_frames);
   std::unique_lock<std::mutex> lock(state.mutex);
   state.changed.wait(lock, [&] { return Stopped(state) || state.queued < most_queued; });
   if (Stopped(state)) {
@@ -701,13 +692,13 @@ bool Add(const RecordPicture& shown, FrameStart start, bool repeat, std::string&
   state.last_pts = start.frames;
   if (state.delay > 0) state.starts.push_back(start.frames);
   state.last_picture = picture;
-  if (state.segments.empty() || state.segments.back().count == state.plan.segment_frames) {
-    if (!state.segments.empty()) state.segments.back().closed = true;
-    state.segments.emplace_back();
+  if (state.stretches.empty() || state.stretches.back().count == state.plan.stretch_frames) {
+    if (!state.stretches.empty()) state.stretches.back().closed = true;
+    state.stretches.emplace_back();
   }
-  Segment& segment = state.segments.back();
-  segment.frames.push_back({std::move(picture), start.frames, repeat});
-  ++segment.count;
+  Stretch& stretch = state.stretches.back();
+  stretch.frames.push_back({std::move(picture), start.frames, repeat});
+  ++stretch.count;
   ++state.queued;
   state.changed.notify_all();
   if (!WriteReady(state, error)) {
@@ -722,14 +713,14 @@ bool Finish(FrameStart end, std::string& error) {
   VideoState& state = *g_video;
   std::unique_lock<std::mutex> lock(state.mutex);
   if (state.last_pts >= 0) state.next_pts[state.last_pts] = end.frames;
-  if (!state.segments.empty()) state.segments.back().closed = true;
+  if (!state.stretches.empty()) state.stretches.back().closed = true;
   state.changed.notify_all();
   if (!WriteReady(state, error)) {
     state.error = error;
     state.changed.notify_all();
     return false;
   }
-  state.changed.wait(lock, [&] { return Stopped(state) || state.segments.empty(); });
+  state.changed.wait(lock, [&] { return Stopped(state) || state.stretches.empty(); });
   if (Stopped(state)) {
     error = state.error;
     return false;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   if (!display) Refuse("--display: the " + options.display + " display is not built into this program");
   if (!SnapshotsCheck(options.snapshots, error)) Refuse(error);
   if (!options.record.empty()) {
-    if (!RecorderOpen(options.record, options.record_range, options.record_first_frame, options.record_last_frame,
+    if (!RecorderOpen(options.record, options.record_any_screen, options.record_first_frame, options.record_last_frame,
                       error)) {
       Refuse(error);
     }

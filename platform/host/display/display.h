@@ -1,4 +1,4 @@
-// The displays of the host program: a table of fronts, one of which shows the
+// The displays of the host program: a table of them, one of which shows the
 // adapter's picture while the program runs.
 #pragma once
 
@@ -23,7 +23,7 @@ struct Display {
   void (*close)();
 };
 
-// The fronts, in the order `auto` tries them. The window is there only when
+// The displays, in the order `auto` tries them. The window is there only when
 // the program is built with SDL2.
 #ifdef PALETTE_DEMO_HAVE_SDL
 extern const Display kWindowDisplay;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/pc/adapter.h"
 
@@ -266,7 +267,8 @@ void TerminalPainter::Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint
     cursor_column_ = 0;
     cleared_ = true;
     if (too_small_) {
-      std::string line = "The terminal is too small for the picture: it needs 40x12 cells.";
+      std::string line = "The terminal is too small for the picture: it needs " + std::to_string(kMinColumns) + "x" +
+                         std::to_string(kMinRows) + " cells.";
       if (static_cast<int>(line.size()) > columns_) line.resize(static_cast<size_t>(columns_ > 0 ? columns_ : 0));
       out += line;
       cursor_row_ = -1;
