@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/key_script_parser.h"
 #include "platform/common/options.h"
 #include "platform/host/terminal/answer_parser.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/palette_query.h"
-#include "platform/common/key_script_parser.h"
 
 using namespace host;
 using namespace common;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal/key_decoder.h"
 #include "platform/common/key_script_parser.h"
+#include "platform/host/terminal/key_decoder.h"
 #include "tests/support/process.h"
 #ifdef PALETTE_DEMO_HAVE_SDL
 #include "platform/host/display/window_keys.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/clock.h"
 #include "platform/common/key_script_parser.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 
 namespace host {

@@ -172,11 +172,10 @@ TEST(PaletteConversationTest, AnswersWithoutAnIndexBelongToTheirQuery) {
   PaletteQuery query;
   int answers = 0;
   Feed(query, Answer(query.NextRound(),
-                            [&](int) { return ++answers == 2 ? Colour(1, "rgb:12/34/56", false) : std::string(); }));
+                     [&](int) { return ++answers == 2 ? Colour(1, "rgb:12/34/56", false) : std::string(); }));
   EXPECT_TRUE(query.answered());
-  Feed(query, Answer(query.NextRound(), [](int entry) {
-         return entry == 3 ? Colour(3, "rgb:0101/0202/0303", false) : std::string();
-       }));
+  Feed(query, Answer(query.NextRound(),
+                     [](int entry) { return entry == 3 ? Colour(3, "rgb:0101/0202/0303", false) : std::string(); }));
   EXPECT_EQ(query.Restore(), "\033]104\a\033]4;3;rgb:0101/0202/0303\a");
   EXPECT_EQ(query.UndoProbe(), "\033]104;1\a");
 }
@@ -193,8 +192,8 @@ TEST(PaletteConversationTest, NoPaletteModeWithoutTheProbeReadBack) {
   for (const auto& c : cases) {
     PaletteQuery query;
     int queries = 0;
-    Feed(query, Answer(query.NextRound(),
-                              [&](int entry) { return ++queries == 2 ? c.probe_answer(entry) : std::string(); }));
+    Feed(query,
+         Answer(query.NextRound(), [&](int entry) { return ++queries == 2 ? c.probe_answer(entry) : std::string(); }));
     EXPECT_TRUE(query.RoundDone()) << c.what;
     EXPECT_FALSE(query.answered()) << c.what;
     EXPECT_EQ(query.NextRound(), "") << c.what;

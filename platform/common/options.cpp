@@ -48,8 +48,7 @@ bool ParseSnapshot(const std::string& value, Options& options, std::string& erro
   bool digits = !frame_text.empty() && frame_text.size() <= 12;
   for (char c : frame_text) digits = digits && c >= '0' && c <= '9';
   if (colon == std::string::npos || !digits) {
-    error =
-        "--snapshot: '" + Printable(value) + "' is not FRAME:FILE.png or FRAME:FILE.txt with FRAME a frame number";
+    error = "--snapshot: '" + Printable(value) + "' is not FRAME:FILE.png or FRAME:FILE.txt with FRAME a frame number";
     return false;
   }
   const std::string path = value.substr(colon + 1);

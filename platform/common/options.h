@@ -26,7 +26,7 @@ struct Options {
   std::vector<pc::ScriptKey> keys;
   std::vector<SnapshotRequest> snapshots;
   std::string record;                     // the file; empty for no recording
-  bool record_any_screen = false;              // FIRST-LAST given: text screens are recorded too
+  bool record_any_screen = false;         // FIRST-LAST given: text screens are recorded too
   int64_t record_first_frame = 0;         // frames outside these are not recorded
   int64_t record_last_frame = -1;         // -1: to the end
   std::string terminal_colours = "auto";  // auto, palette, truecolor or 256

@@ -12,7 +12,6 @@ namespace common {
 
 namespace {
 
-
 // CRC-32 over PNG chunks: the reflected polynomial EDB88320h.
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
   static uint32_t table[256];

@@ -12,8 +12,8 @@
 
 #include <vector>
 
-#include "platform/pc/dos_keys.h"
 #include <stddef.h>
+#include "platform/pc/dos_keys.h"
 
 #include <vector>
 

@@ -40,13 +40,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/common/message.h"
 #include "platform/host/capture/part_file.h"
 #include "platform/host/capture/record_format.h"
 #include "platform/host/process/exit.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/monitor.h"
-#include "platform/common/message.h"
 
 namespace host {
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/capture/recorder.h"
-#include "platform/host/capture/snapshot.h"
 #include "bench/frame_log.h"
 #include "platform/common/options.h"
+#include "platform/host/capture/recorder.h"
+#include "platform/host/capture/snapshot.h"
 #include "platform/host/display/display.h"
 #include "platform/host/display/terminal_display.h"
+#include "platform/host/keyboard/key_input.h"
 #include "platform/host/process/exit.h"
 #include "platform/host/process/stdout.h"
-#include "platform/host/keyboard/key_input.h"
 #include "platform/host/terminal/tty.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/clock.h"

@@ -137,7 +137,7 @@ void DrawPaletteBeside(SDL_Surface* surface, int view_width) {
   const int pitch_pixels = surface->pitch / 4;
   uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + (surface->w - view_width);
   common::DrawPaletteView(colours, -1, SDL_MapRGB(surface->format, 0, 0, 0), 0, origin, view_width, surface->h,
-                      pitch_pixels);
+                          pitch_pixels);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   g_window.view_dac_generation = pc::g_adapter.dac_generation;
 }
@@ -177,7 +177,9 @@ void Draw(int64_t frame) {
     pc::MonitorRender(frame, rendered);
     const bool same_size = rendered.width == w.picture.width && rendered.height == w.picture.height;
     last = rendered.height - 1;
-    if (same_fit && same_size && same_colours && !common::ChangedRows(w.picture.pixels.data(), rendered.pixels.data(), rendered.width, rendered.height, first, last)) {
+    if (same_fit && same_size && same_colours &&
+        !common::ChangedRows(w.picture.pixels.data(), rendered.pixels.data(), rendered.width, rendered.height, first,
+                             last)) {
       w.shown = stamp;
       return;
     }
