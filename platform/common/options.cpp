@@ -100,22 +100,29 @@ bool ParseRecord(const std::string& value, Options& options, std::string& error)
   return true;
 }
 
-bool ParseDisplay(const std::string& value, Options& options, std::string& error) {
-  if (value != "auto" && value != "window" && value != "terminal" && value != "none") {
-    error = "--display: '" + Printable(value) + "' is not auto, window, terminal or none";
-    return false;
+// `value` into `target` if it is one of `words`; else an error that lists
+// them ("NAME: 'VALUE' is not a, b, c or d").
+bool TakeWord(const char* name, const std::string& value, const char* const (&words)[4], std::string& target,
+              std::string& error) {
+  for (const char* word : words) {
+    if (value == word) {
+      target = value;
+      return true;
+    }
   }
-  options.display = value;
-  return true;
+  error = std::string(name) + ": '" + Printable(value) + "' is not " + words[0] + ", " + words[1] + ", " + words[2] +
+          " or " + words[3];
+  return false;
+}
+
+bool ParseDisplay(const std::string& value, Options& options, std::string& error) {
+  static const char* const kDisplays[] = {"auto", "window", "terminal", "none"};
+  return TakeWord("--display", value, kDisplays, options.display, error);
 }
 
 bool ParseTerminalColours(const std::string& value, Options& options, std::string& error) {
-  if (value != "auto" && value != "palette" && value != "truecolor" && value != "256") {
-    error = "--terminal-colours: '" + Printable(value) + "' is not auto, palette, truecolor or 256";
-    return false;
-  }
-  options.terminal_colours = value;
-  return true;
+  static const char* const kModes[] = {"auto", "palette", "truecolor", "256"};
+  return TakeWord("--terminal-colours", value, kModes, options.terminal_colours, error);
 }
 
 bool ParseKeys(const std::string& value, Options& options, std::string& error) {
