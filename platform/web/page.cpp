@@ -158,83 +158,101 @@ void ShowText() {
   p.text_valid = true;
 }
 
-// Puts the monitor's picture and the palette view on the page, each only if
-// it changed, and in text mode the text screen's rows.
-void Show() {
+// Makes the monitor's picture ready for the page, if it changed: true with
+// `count` rows of p.scaled from `first` to be put on the page.
+bool UpdatePicture(int& first, int& count) {
   PageState& p = g_page;
   const pc::Adapter& a = pc::g_adapter;
   const int64_t frame = p.last_frame + 1;
   const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
   const int size = JsMonitorSize();
   const bool resized = size != p.monitor_size;
-  bool picture_changed = !p.picture_valid || stamp != p.shown || resized;
-  int first = 0, count = 0;
-  if (picture_changed) {
-    pc::MonitorRender(frame, p.rendered);
-    const int source_width = p.rendered.width, source_height = p.rendered.height;
-    int first_row = 0, last_row = source_height - 1;
-    // With the same colours and sizes only the rows that changed are put on
-    // the page: a blink of the cursor is one row of cells.
-    if (p.picture_valid && !resized && source_width == p.indices.width && source_height == p.indices.height &&
-        stamp.dac_generation == p.shown.dac_generation && stamp.pel_mask == p.shown.pel_mask &&
-        !common::ChangedRows(p.indices.pixels.data(), p.rendered.pixels.data(), source_width, source_height, first_row,
-                             last_row)) {
-      first_row = source_height;
-      last_row = source_height - 1;
-    }
-    const bool own_size = size == 0;
-    const int width = own_size ? source_width : size >> 16 & 0xFFFF, height = own_size ? source_height : size & 0xFFFF;
-    if (resized || source_width != p.indices.width || source_height != p.indices.height) {
-      p.monitor_size = size;
-      p.scaled_width = width;
-      p.scaled_height = height;
-      p.scaled.assign(static_cast<size_t>(width) * height, 0);
-      if (!own_size) p.scaler.SetSize(width, height, source_width, source_height);
-    }
-    p.indices.pixels.swap(p.rendered.pixels);
-    p.indices.width = source_width;
-    p.indices.height = source_height;
-    uint32_t lookup[256];
-    for (int i = 0; i < 256; ++i) lookup[i] = Rgba(a.dac[i & a.pel_mask]);
-    if (first_row <= last_row && own_size) {
-      const size_t end = static_cast<size_t>(last_row + 1) * width;
-      for (size_t i = static_cast<size_t>(first_row) * width; i < end; ++i) p.scaled[i] = lookup[p.indices.pixels[i]];
-      first = first_row;
-      count = last_row - first_row + 1;
-    } else if (first_row <= last_row) {
-      first = p.scaler.ScaleRows(p.indices.pixels.data(), lookup, p.scaled.data(), width, first_row, last_row, count);
-    }
-    p.shown = stamp;
-    p.picture_valid = true;
-    picture_changed = count > 0;
+  first = count = 0;
+  if (p.picture_valid && stamp == p.shown && !resized) return false;
+  pc::MonitorRender(frame, p.rendered);
+  const int source_width = p.rendered.width, source_height = p.rendered.height;
+  int first_row = 0, last_row = source_height - 1;
+  // With the same colours and sizes only the rows that changed are put on
+  // the page: a blink of the cursor is one row of cells.
+  if (p.picture_valid && !resized && source_width == p.indices.width && source_height == p.indices.height &&
+      stamp.dac_generation == p.shown.dac_generation && stamp.pel_mask == p.shown.pel_mask &&
+      !common::ChangedRows(p.indices.pixels.data(), p.rendered.pixels.data(), source_width, source_height, first_row,
+                           last_row)) {
+    first_row = source_height;
+    last_row = source_height - 1;
   }
-  if (a.mode == 0x03) ShowText();
+  const bool own_size = size == 0;
+  const int width = own_size ? source_width : size >> 16 & 0xFFFF, height = own_size ? source_height : size & 0xFFFF;
+  if (resized || source_width != p.indices.width || source_height != p.indices.height) {
+    p.monitor_size = size;
+    p.scaled_width = width;
+    p.scaled_height = height;
+    p.scaled.assign(static_cast<size_t>(width) * height, 0);
+    if (!own_size) p.scaler.SetSize(width, height, source_width, source_height);
+  }
+  p.indices.pixels.swap(p.rendered.pixels);
+  p.indices.width = source_width;
+  p.indices.height = source_height;
+  uint32_t lookup[256];
+  for (int i = 0; i < 256; ++i) lookup[i] = Rgba(a.dac[i & a.pel_mask]);
+  if (first_row <= last_row && own_size) {
+    const size_t end = static_cast<size_t>(last_row + 1) * width;
+    for (size_t i = static_cast<size_t>(first_row) * width; i < end; ++i) p.scaled[i] = lookup[p.indices.pixels[i]];
+    first = first_row;
+    count = last_row - first_row + 1;
+  } else if (first_row <= last_row) {
+    first = p.scaler.ScaleRows(p.indices.pixels.data(), lookup, p.scaled.data(), width, first_row, last_row, count);
+  }
+  p.shown = stamp;
+  p.picture_valid = true;
+  return count > 0;
+}
 
-  // The palette view: its frame is drawn again only when its size or the
-  // mark changes, its colours when the DAC does; nothing while it is hidden.
+// What of the palette view is to be put on the page again.
+struct ViewChanges {
+  int side;
+  bool frame, colours;
+};
+
+// The palette view: its frame is drawn again only when its size or the mark
+// changes, its colours when the DAC does; nothing while it is hidden.
+ViewChanges UpdatePaletteView() {
+  PageState& p = g_page;
+  const pc::Adapter& a = pc::g_adapter;
   const int side = JsViewSide(), marked = JsMarkedEntry();
   const bool view_resized = !p.view_valid || side != p.view_side;
-  const bool frame_changed = side > 0 && (view_resized || marked != p.view_marked);
-  const bool colours_changed = side > 0 && (view_resized || p.view_dac_generation != a.dac_generation);
-  if (frame_changed) {
+  const ViewChanges changes = {side, side > 0 && (view_resized || marked != p.view_marked),
+                               side > 0 && (view_resized || p.view_dac_generation != a.dac_generation)};
+  if (changes.frame) {
     static const uint32_t kClear[256] = {};
     p.view.resize(static_cast<size_t>(side) * side);
     common::DrawPaletteView(kClear, marked, kViewBackground, kViewMark, p.view.data(), side, side, side);
   }
-  if (colours_changed) {
+  if (changes.colours) {
     for (int i = 0; i < 256; ++i) p.view_colours[i] = Rgba(a.dac[i]);
   }
   p.view_side = side;
   p.view_marked = marked;
   p.view_dac_generation = a.dac_generation;
   p.view_valid = true;
-  if (picture_changed || frame_changed || colours_changed) {
-    const common::PaletteViewLayout layout = common::PaletteViewLayoutFor(side, side);
-    JsShow(static_cast<double>(p.last_frame), picture_changed ? p.scaled.data() : nullptr, p.scaled_width,
-           p.scaled_height, first, count, p.indices.pixels.data(), p.indices.width, p.indices.height, &a.dac[0][0],
-           frame_changed ? p.view.data() : nullptr, colours_changed ? p.view_colours : nullptr, side, layout.left,
-           layout.top, layout.pitch);
-  }
+  return changes;
+}
+
+// Puts the monitor's picture and the palette view on the page, each only if
+// it changed, and in text mode the text screen's rows.
+void Show() {
+  PageState& p = g_page;
+  const pc::Adapter& a = pc::g_adapter;
+  int first, count;
+  const bool picture_changed = UpdatePicture(first, count);
+  if (a.mode == 0x03) ShowText();
+  const ViewChanges view = UpdatePaletteView();
+  if (!picture_changed && !view.frame && !view.colours) return;
+  const common::PaletteViewLayout layout = common::PaletteViewLayoutFor(view.side, view.side);
+  JsShow(static_cast<double>(p.last_frame), picture_changed ? p.scaled.data() : nullptr, p.scaled_width,
+         p.scaled_height, first, count, p.indices.pixels.data(), p.indices.width, p.indices.height, &a.dac[0][0],
+         view.frame ? p.view.data() : nullptr, view.colours ? p.view_colours : nullptr, view.side, layout.left,
+         layout.top, layout.pitch);
 }
 
 void ShowEndedFrame() {
