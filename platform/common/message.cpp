@@ -27,7 +27,12 @@ std::string LowerAscii(std::string_view text) {
 }
 
 bool EndsWithAnyCase(std::string_view name, std::string_view suffix) {
-  return name.size() > suffix.size() && LowerAscii(name.substr(name.size() - suffix.size())) == LowerAscii(suffix);
+  if (name.size() <= suffix.size()) return false;
+  const char* tail = name.data() + name.size() - suffix.size();
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    if (LowerAscii(tail[i]) != LowerAscii(suffix[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace common

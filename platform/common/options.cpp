@@ -4,6 +4,7 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "platform/common/key_script_parser.h"
 #include "platform/common/message.h"
@@ -211,17 +212,14 @@ std::string UsageText() {
       "then a picture that fades in from black and out again.\n"
       "\n";
   for (const OptionSpec& option : kOptions) {
-    std::string line = std::string("  ") + option.synopsis;
-    line.resize(line.size() + 2 > kHelpColumn ? line.size() + 2 : kHelpColumn, ' ');
-    for (const char* help = option.help; *help;) {
-      const char* end = help;
-      while (*end && *end != '\n') ++end;
-      text += line;
-      text.append(help, end);
-      text += '\n';
-      line.assign(kHelpColumn, ' ');
-      help = *end ? end + 1 : end;
+    // The synopsis padded to the help's column, or two spaces past it.
+    const size_t width = 2 + strlen(option.synopsis);
+    text.append(2, ' ').append(option.synopsis).append(width + 2 > kHelpColumn ? 2 : kHelpColumn - width, ' ');
+    for (const char* help = option.help; *help; ++help) {
+      text += *help;
+      if (*help == '\n') text.append(kHelpColumn, ' ');
     }
+    text += '\n';
   }
   text +=
       "\n"
