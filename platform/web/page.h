@@ -13,7 +13,7 @@
 
 namespace web {
 
-// Sets the machine's fronts (time, keyboard, mode sets, the end of a run)
+// Sets the machine's hooks (time, keyboard, mode sets, the end of a run)
 // before power-on.
 void PageStart();
 

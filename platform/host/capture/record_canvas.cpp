@@ -1,4 +1,4 @@
-// The nearest-pixel maps from the monitor's pictures into a recording's frame.
+// The nearest-pixel maps from the monitor's pictures onto a recording's canvas.
 #include "platform/host/capture/record_canvas.h"
 
 #include <string.h>
