@@ -37,12 +37,26 @@ class RecorderTest : public ::testing::Test {
     pc::ClockSetHostTime(nullptr, nullptr);
   }
 
+  // A recording into `name` in a folder of its own, the clock started in
+  // real time and the adapter in mode 13h.
+  void StartRecording(const std::string& name) {
+    ASSERT_TRUE(folder_.ok());
+    target_ = folder_.Path(name);
+    std::string error;
+    ASSERT_TRUE(host::RecorderOpen(target_, false, 0, -1, error)) << error;
+    pc::ClockStart(pc::Pace::kRealTime);
+    pc::g_adapter.mode = 0x13;
+  }
+
   // The clock paused while `ns` of the host's time pass.
   static void PauseFor(int64_t ns) {
     pc::ClockPause();
     g_fake_ns += ns;
     pc::ClockResume();
   }
+
+  TempFolder folder_;
+  std::string target_;
 };
 
 #ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
@@ -55,13 +69,7 @@ TEST_F(RecorderTest, PauseLengthensTheFrameShown) {
 #ifndef PALETTE_DEMO_HAVE_WEBP_DEMUX
   GTEST_SKIP() << "WebP recording or libwebp's demuxer is not built in";
 #else
-  TempFolder folder;
-  ASSERT_TRUE(folder.ok());
-  const std::string target = folder.Path("pause.webp");
-  std::string error;
-  ASSERT_TRUE(host::RecorderOpen(target, false, 0, -1, error)) << error;
-  pc::ClockStart(pc::Pace::kRealTime);
-  pc::g_adapter.mode = 0x13;
+  ASSERT_NO_FATAL_FAILURE(StartRecording("pause.webp"));
   pc::g_adapter.dac[1][0] = 63;
   pc::g_adapter.dac[2][1] = 63;
   pc::ClockWaitUntil(pc::ClockRetraceStart(3));
@@ -75,7 +83,7 @@ TEST_F(RecorderTest, PauseLengthensTheFrameShown) {
   pc::ClockWaitUntil(pc::ClockRetraceStart(8));
   host::RecorderClose();
 
-  const std::vector<AnimationFrame> frames = DecodeWebp(target);
+  const std::vector<AnimationFrame> frames = DecodeWebp(target_);
   ASSERT_EQ(frames.size(), 3u);
   // The frames before the pause end on the 70 Hz grid, at frame 3; the
   // paused host time, 300 ms, is in the frames after it.
@@ -91,13 +99,7 @@ TEST_F(RecorderTest, PauseLeavesAGapOfWholeFramesInAVideo) {
   GTEST_SKIP() << "video recording is not built in";
 #else
   if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe (Debian: ffmpeg) is not installed";
-  TempFolder folder;
-  ASSERT_TRUE(folder.ok());
-  const std::string target = folder.Path("pause.mkv");
-  std::string error;
-  ASSERT_TRUE(host::RecorderOpen(target, false, 0, -1, error)) << error;
-  pc::ClockStart(pc::Pace::kRealTime);
-  pc::g_adapter.mode = 0x13;
+  ASSERT_NO_FATAL_FAILURE(StartRecording("pause.mkv"));
   pc::ClockWaitUntil(pc::ClockRetraceStart(3) + 1000);
   PauseFor(300000000);  // 300 ms
   pc::ClockWaitUntil(pc::ClockRetraceStart(8));
@@ -105,7 +107,7 @@ TEST_F(RecorderTest, PauseLeavesAGapOfWholeFramesInAVideo) {
 
   // Frames 0 to 7, one frame apart but for one gap after frame 3 of the
   // paused time: 300 ms is 21 frames.
-  const VideoProbe probe = ProbeVideo(target);
+  const VideoProbe probe = ProbeVideo(target_);
   ASSERT_EQ(probe.times_s.size(), 8u);
   int gaps = 0;
   for (size_t n = 1; n < probe.times_s.size(); ++n) {
@@ -130,13 +132,7 @@ TEST_F(RecorderTest, GapsWhereTheMp4sStretchesMeet) {
   GTEST_SKIP() << "video recording is not built in";
 #else
   if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe (Debian: ffmpeg) is not installed";
-  TempFolder folder;
-  ASSERT_TRUE(folder.ok());
-  const std::string target = folder.Path("gaps.mp4");
-  std::string error;
-  ASSERT_TRUE(host::RecorderOpen(target, false, 0, -1, error)) << error;
-  pc::ClockStart(pc::Pace::kRealTime);
-  pc::g_adapter.mode = 0x13;
+  ASSERT_NO_FATAL_FAILURE(StartRecording("gaps.mp4"));
   // A pause lengthens the frame it is in: frames 127 to 129, around the
   // start of the second stretch (frame 128), last 2, 11 and 4 frames.
   const std::map<int64_t, int64_t> paused = {{127, 1}, {128, 10}, {129, 3}};
@@ -147,7 +143,7 @@ TEST_F(RecorderTest, GapsWhereTheMp4sStretchesMeet) {
   pc::ClockWaitUntil(pc::ClockRetraceStart(160));
   host::RecorderClose();
 
-  const VideoProbe probe = ProbeVideo(target);
+  const VideoProbe probe = ProbeVideo(target_);
   ASSERT_EQ(probe.pts.size(), 160u);
   for (size_t n = 1; n < probe.pts.size(); ++n) {
     const auto pause = paused.find(static_cast<int64_t>(n) - 1);
