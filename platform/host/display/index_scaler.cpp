@@ -43,7 +43,7 @@ void PlainColumns(const IndexColours& colours, const uint8_t* __restrict a, cons
     for (size_t x = 0; x < count; ++x) out[x] = lookup[a[x]];
     return;
   }
-  for (size_t x = 0; x < count; ++x) out[x] = BlendColours(lookup[a[x]], lookup[b[x]], weights[x]);
+  for (size_t x = 0; x < count; ++x) out[x] = common::BlendColours(lookup[a[x]], lookup[b[x]], weights[x]);
 }
 
 void PlainBoth(const IndexColours& colours, const uint8_t* __restrict a, const uint8_t* __restrict b,
@@ -51,13 +51,13 @@ void PlainBoth(const IndexColours& colours, const uint8_t* __restrict a, const u
                uint32_t row_weight, uint32_t* __restrict out, size_t count) {
   const uint32_t* __restrict lookup = colours.lookup;
   if (!b) {
-    for (size_t x = 0; x < count; ++x) out[x] = BlendColours(lookup[a[x]], lookup[c[x]], row_weight);
+    for (size_t x = 0; x < count; ++x) out[x] = common::BlendColours(lookup[a[x]], lookup[c[x]], row_weight);
     return;
   }
   for (size_t x = 0; x < count; ++x) {
-    const uint32_t top = BlendColours(lookup[a[x]], lookup[b[x]], weights[x]);
-    const uint32_t bottom = BlendColours(lookup[c[x]], lookup[d[x]], weights[x]);
-    out[x] = BlendColours(top, bottom, row_weight);
+    const uint32_t top = common::BlendColours(lookup[a[x]], lookup[b[x]], weights[x]);
+    const uint32_t bottom = common::BlendColours(lookup[c[x]], lookup[d[x]], weights[x]);
+    out[x] = common::BlendColours(top, bottom, row_weight);
   }
 }
 
@@ -228,7 +228,7 @@ void IndexScaler::SetSize(int width, int height, int source_width, int source_he
   source_height_ = source_height;
   rows_code_ = vector_code_ ? &kRows : &kPlainRows;
   swizzled_ = rows_code_->swizzled;
-  const std::vector<PictureScaler::Tap> columns = PictureScaler::Taps(source_width, width);
+  const std::vector<common::PictureScaler::Tap> columns = common::PictureScaler::Taps(source_width, width);
   column_first_.assign(stride_, 0);
   column_second_.assign(stride_, 0);
   column_weight_.assign(stride_, 0);
@@ -239,7 +239,7 @@ void IndexScaler::SetSize(int width, int height, int source_width, int source_he
     column_weight_[x] = columns[x].weight;
     if (columns[x].weight != 0) seams_ = true;
   }
-  rows_ = PictureScaler::Taps(source_height, height);
+  rows_ = common::PictureScaler::Taps(source_height, height);
   const size_t size = static_cast<size_t>(source_height) * stride_;
   first_.assign(size, 0);
   second_.assign(seams_ ? size : 0, 0);
@@ -263,7 +263,8 @@ void IndexScaler::DrawRow(const IndexColours& colours, uint32_t* out, int source
 
 // A row across the seam of two picture rows: each of them as DrawRow has it,
 // blended.
-void IndexScaler::DrawBlendedRow(const IndexColours& colours, uint32_t* out, const PictureScaler::Tap& tap) const {
+void IndexScaler::DrawBlendedRow(const IndexColours& colours, uint32_t* out,
+                                 const common::PictureScaler::Tap& tap) const {
   const size_t width = static_cast<size_t>(width_);
   const size_t upper = static_cast<size_t>(tap.first) * stride_, lower = static_cast<size_t>(tap.second) * stride_;
   rows_code_->both(colours, &first_[upper], seams_ ? &second_[upper] : nullptr, &first_[lower],
@@ -286,7 +287,7 @@ int IndexScaler::Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels, i
   int first_target = -1;
   count = 0;
   for (size_t y = 0; y < rows_.size(); ++y) {
-    const PictureScaler::Tap& tap = rows_[y];
+    const common::PictureScaler::Tap& tap = rows_[y];
     if (tap.second < first || tap.first > last) continue;
     if (first_target < 0) first_target = static_cast<int>(y);
     count = static_cast<int>(y) - first_target + 1;

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "platform/host/display/scaler.h"
+#include "platform/common/scaler.h"
 
 namespace host {
 
@@ -47,7 +47,7 @@ class IndexScaler {
 
  private:
   void DrawRow(const IndexColours& colours, uint32_t* out, int source_row) const;
-  void DrawBlendedRow(const IndexColours& colours, uint32_t* out, const PictureScaler::Tap& tap) const;
+  void DrawBlendedRow(const IndexColours& colours, uint32_t* out, const common::PictureScaler::Tap& tap) const;
 
   // Where the index of target column `x` is kept in a row of indices.
   size_t Slot(size_t x) const;
@@ -58,7 +58,7 @@ class IndexScaler {
   size_t stride_ = 0;      // a row of indices: the width in whole blocks of 64
   bool swizzled_ = false;  // kept in the order the vector code reads them
   bool seams_ = false;     // some columns are blended
-  std::vector<PictureScaler::Tap> rows_;
+  std::vector<common::PictureScaler::Tap> rows_;
   // Per target column: the picture columns it shows (in Slot's order) and
   // their weight.
   std::vector<uint16_t> column_first_, column_second_;
