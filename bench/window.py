@@ -235,6 +235,8 @@ def PerfAllowed():
 
 
 def main():
+    # A SIGTERM stops the Xvfbs and programs of the round too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
     for tool in ("Xvfb", "xdotool"):

@@ -1,8 +1,7 @@
 // The window's picture kept scaled as indices, against PictureScaler, which
 // scales from the picture at every frame: the same pixels for the fan, the
 // noise, a step of the fade and a text screen, at window sizes odd and
-// even, after a DAC change alone and after a few rows changed, with the
-// processor's vector code and without.
+// even, after a DAC change alone and after a few rows changed.
 #include "platform/host/display/index_scaler.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +34,7 @@ std::vector<uint32_t> Lookup(const IndexedPicture& picture, int shift) {
 
 // Both scalers' pictures at `width` x `height`, in a target wider than
 // them; the first difference, or "".
-std::string Compare(const IndexScaler& scaler, const std::vector<uint8_t>& pixels, const IndexedPicture& picture,
+std::string Compare(IndexScaler& scaler, const std::vector<uint8_t>& pixels, const IndexedPicture& picture,
                     const std::vector<uint32_t>& lookup, int width, int height) {
   const int pitch = width + 7;
   constexpr uint32_t kSpare = 0xDEADBEEF;
@@ -71,18 +70,15 @@ TEST(IndexScalerTest, SamePixelsAsScalingAtEveryFrame) {
         << file;
     const std::vector<uint8_t> pixels(picture.pixels.begin(), picture.pixels.end());
     for (const auto& size : sizes) {
-      for (const bool vector_code : {true, false}) {
-        SCOPED_TRACE(std::string(file) + " at " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                     (vector_code ? ", vector code" : ", plain code"));
-        IndexScaler scaler(vector_code);
-        scaler.SetSize(size.width, size.height, picture.width, picture.height);
-        ASSERT_EQ(scaler.width(), size.width);
-        ASSERT_EQ(scaler.height(), size.height);
-        scaler.Map(pixels.data(), 0, picture.height - 1);
-        ASSERT_EQ(Compare(scaler, pixels, picture, Lookup(picture, 0), size.width, size.height), "");
-        // Only the DAC changed: nothing is mapped again.
-        ASSERT_EQ(Compare(scaler, pixels, picture, Lookup(picture, 37), size.width, size.height), "");
-      }
+      SCOPED_TRACE(std::string(file) + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
+      IndexScaler scaler;
+      scaler.SetSize(size.width, size.height, picture.width, picture.height);
+      ASSERT_EQ(scaler.width(), size.width);
+      ASSERT_EQ(scaler.height(), size.height);
+      scaler.Map(pixels.data(), 0, picture.height - 1);
+      ASSERT_EQ(Compare(scaler, pixels, picture, Lookup(picture, 0), size.width, size.height), "");
+      // Only the DAC changed: nothing is mapped again.
+      ASSERT_EQ(Compare(scaler, pixels, picture, Lookup(picture, 37), size.width, size.height), "");
     }
   }
 }
@@ -92,33 +88,30 @@ TEST(IndexScalerTest, ChangedRowsAreMappedAndDrawnAlone) {
   ASSERT_TRUE(test_support::ReadIndexedPng(test_support::SourcePath("tests/golden/intro-5.png"), picture));
   std::vector<uint8_t> pixels(picture.pixels.begin(), picture.pixels.end());
   const std::vector<uint32_t> lookup = Lookup(picture, 0);
-  for (const bool vector_code : {true, false}) {
-    const int width = 853, height = 640, pitch = width;
-    IndexScaler scaler(vector_code);
-    scaler.SetSize(width, height, picture.width, picture.height);
-    scaler.Map(pixels.data(), 0, picture.height - 1);
-    std::vector<uint32_t> band(static_cast<size_t>(pitch) * height, 0);
-    scaler.Draw(lookup.data(), band.data(), pitch);
-    // Text row 6 (picture rows 96 to 111) changes, as a cursor's blink does.
-    for (int y = 96; y <= 111; ++y) {
-      for (int x = 0; x < picture.width; ++x) pixels[static_cast<size_t>(y) * picture.width + x] ^= 0x0F;
-    }
-    scaler.Map(pixels.data(), 96, 111);
-    int count = 0;
-    const int top = scaler.Draw(lookup.data(), band.data(), pitch, 96, 111, count);
-    const std::vector<common::PictureScaler::Tap> rows = common::PictureScaler::Taps(picture.height, height);
-    for (int y = 0; y < height; ++y) {
-      EXPECT_EQ(rows[y].second >= 96 && rows[y].first <= 111, y >= top && y < top + count) << y;
-    }
-    // The rows drawn again and those kept make the new picture.
-    EXPECT_EQ(Compare(scaler, pixels, picture, lookup, width, height), "");
-    std::vector<uint32_t> whole(band.size(), 0);
-    common::PictureScaler reference;
-    reference.SetSize(width, height, picture.width, picture.height);
-    reference.Scale(pixels.data(), lookup.data(), whole.data(), pitch);
-    EXPECT_TRUE(band == whole) << (vector_code ? "vector code" : "plain code");
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = picture.pixels[i];
+  const int width = 853, height = 640, pitch = width;
+  IndexScaler scaler;
+  scaler.SetSize(width, height, picture.width, picture.height);
+  scaler.Map(pixels.data(), 0, picture.height - 1);
+  std::vector<uint32_t> band(static_cast<size_t>(pitch) * height, 0);
+  scaler.Draw(lookup.data(), band.data(), pitch);
+  // Text row 6 (picture rows 96 to 111) changes, as a cursor's blink does.
+  for (int y = 96; y <= 111; ++y) {
+    for (int x = 0; x < picture.width; ++x) pixels[static_cast<size_t>(y) * picture.width + x] ^= 0x0F;
   }
+  scaler.Map(pixels.data(), 96, 111);
+  int count = 0;
+  const int top = scaler.Draw(lookup.data(), band.data(), pitch, 96, 111, count);
+  const std::vector<common::PictureScaler::Tap> rows = common::PictureScaler::Taps(picture.height, height);
+  for (int y = 0; y < height; ++y) {
+    EXPECT_EQ(rows[y].second >= 96 && rows[y].first <= 111, y >= top && y < top + count) << y;
+  }
+  // The rows drawn again and those kept make the new picture.
+  EXPECT_EQ(Compare(scaler, pixels, picture, lookup, width, height), "");
+  std::vector<uint32_t> whole(band.size(), 0);
+  common::PictureScaler reference;
+  reference.SetSize(width, height, picture.width, picture.height);
+  reference.Scale(pixels.data(), lookup.data(), whole.data(), pitch);
+  EXPECT_TRUE(band == whole);
 }
 
 }  // namespace

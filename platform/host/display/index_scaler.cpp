@@ -1,6 +1,8 @@
 // The picture kept scaled as indices.
 #include "platform/host/display/index_scaler.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 // GCC 12 takes the intrinsics' own undefined registers for uninitialised
@@ -10,56 +12,13 @@
 
 namespace host {
 
-// The 256 colours: as they are, and as four planes of bytes (byte p of
-// entry i at 256p + i) for the vector code.
+// The 256 colours as four planes of bytes (byte p of entry i at 256p + i).
 struct IndexColours {
-  const uint32_t* lookup;
-  bool stream;  // the target is larger than the caches: streaming stores
   alignas(64) uint8_t planes[4 * 256];
-};
-
-// The rows, one lookup (or a blend of lookups) per dot: plainly, or with
-// AVX-512's byte permutes where the processor has them. (AVX2's gather
-// looks up a dot at a time on the processors measured: slower than the
-// plain loops, so it is not used.)
-struct IndexRows {
-  // out[x] = lookup[a[x]] blended towards lookup[b[x]] by weights[x]; with
-  // no `b`, lookup[a[x]] alone.
-  void (*columns)(const IndexColours& colours, const uint8_t* a, const uint8_t* b, const uint32_t* weights,
-                  uint32_t* out, size_t count);
-  // The same for two picture rows (upper `a`, `b`; lower `c`, `d`), the
-  // upper blended towards the lower by `row_weight`.
-  void (*both)(const IndexColours& colours, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
-               const uint32_t* weights, uint32_t row_weight, uint32_t* out, size_t count);
-  bool swizzled;  // the indices are kept in IndexScaler::Slot's order
+  bool stream;  // the target is larger than the caches: streaming stores
 };
 
 namespace {
-
-void PlainColumns(const IndexColours& colours, const uint8_t* __restrict a, const uint8_t* __restrict b,
-                  const uint32_t* __restrict weights, uint32_t* __restrict out, size_t count) {
-  const uint32_t* __restrict lookup = colours.lookup;
-  if (!b) {
-    for (size_t x = 0; x < count; ++x) out[x] = lookup[a[x]];
-    return;
-  }
-  for (size_t x = 0; x < count; ++x) out[x] = common::BlendColours(lookup[a[x]], lookup[b[x]], weights[x]);
-}
-
-void PlainBoth(const IndexColours& colours, const uint8_t* __restrict a, const uint8_t* __restrict b,
-               const uint8_t* __restrict c, const uint8_t* __restrict d, const uint32_t* __restrict weights,
-               uint32_t row_weight, uint32_t* __restrict out, size_t count) {
-  const uint32_t* __restrict lookup = colours.lookup;
-  if (!b) {
-    for (size_t x = 0; x < count; ++x) out[x] = common::BlendColours(lookup[a[x]], lookup[c[x]], row_weight);
-    return;
-  }
-  for (size_t x = 0; x < count; ++x) {
-    const uint32_t top = common::BlendColours(lookup[a[x]], lookup[b[x]], weights[x]);
-    const uint32_t bottom = common::BlendColours(lookup[c[x]], lookup[d[x]], weights[x]);
-    out[x] = common::BlendColours(top, bottom, row_weight);
-  }
-}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // With AVX-512's byte permutes, 64 dots at a time: the 256 colours as four
@@ -67,6 +26,7 @@ void PlainBoth(const IndexColours& colours, const uint8_t* __restrict a, const u
 // interleaved into pixels. The interleave works within 128-bit lanes, so
 // the indices are kept in the order that makes its pixels come out in
 // order (IndexScaler::Slot).
+#define PALETTE_DEMO_VECTOR_CODE 1
 #define PALETTE_DEMO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 struct Sixty4 {
@@ -156,8 +116,8 @@ class Streamer {
   __m512i shift_, last_ = _mm512_setzero_si512();
 };
 
-PALETTE_DEMO_AVX512 void Avx512Columns(const IndexColours& colours, const uint8_t* a, const uint8_t* b,
-                                       const uint32_t* weights, uint32_t* out, size_t count) {
+PALETTE_DEMO_AVX512 void VectorRow(const IndexColours& colours, const uint8_t* a, const uint8_t* b,
+                                   const uint32_t* weights, uint32_t* out, size_t count) {
   const uint8_t* bytes = colours.planes;
   const __m512i full = _mm512_set1_epi16(256);
   Streamer out_dots(out, count, colours.stream);
@@ -175,9 +135,9 @@ PALETTE_DEMO_AVX512 void Avx512Columns(const IndexColours& colours, const uint8_
   out_dots.Finish();
 }
 
-PALETTE_DEMO_AVX512 void Avx512Both(const IndexColours& colours, const uint8_t* a, const uint8_t* b, const uint8_t* c,
-                                    const uint8_t* d, const uint32_t* weights, uint32_t row_weight, uint32_t* out,
-                                    size_t count) {
+PALETTE_DEMO_AVX512 void VectorBlendedRow(const IndexColours& colours, const uint8_t* a, const uint8_t* b,
+                                          const uint8_t* c, const uint8_t* d, const uint32_t* weights,
+                                          uint32_t row_weight, uint32_t* out, size_t count) {
   const uint8_t* bytes = colours.planes;
   const __m512i full = _mm512_set1_epi16(256);
   const __m512i row_take = _mm512_set1_epi16(static_cast<int16_t>(row_weight));
@@ -198,23 +158,20 @@ PALETTE_DEMO_AVX512 void Avx512Both(const IndexColours& colours, const uint8_t* 
   out_dots.Finish();
 }
 
-IndexRows ChooseRows() {
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")) {
-    return {Avx512Columns, Avx512Both, true};
-  }
-  return {PlainColumns, PlainBoth, false};
-}
+bool HasVectorCode() { return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"); }
 #else
-IndexRows ChooseRows() { return {PlainColumns, PlainBoth, false}; }
+bool HasVectorCode() { return false; }
 #endif
 
-const IndexRows kRows = ChooseRows();
-const IndexRows kPlainRows = {PlainColumns, PlainBoth, false};
+// Where streaming stores started to pay on the machines measured: between
+// 960x720 and 1280x960.
+constexpr size_t kStreamDots = 1000000;
 
 }  // namespace
 
-size_t IndexScaler::Slot(size_t x) const {
-  if (!swizzled_) return x;
+IndexScaler::IndexScaler() : vector_code_(HasVectorCode()) {}
+
+size_t IndexScaler::Slot(size_t x) {
   // Dot 16m + 4k + j of a block of 64 comes out of lane k of the
   // interleave's m-th register, fed by byte 16k + 4m + j.
   const size_t o = x % 64, m = o / 16, k = o / 4 % 4, j = o % 4;
@@ -223,11 +180,15 @@ size_t IndexScaler::Slot(size_t x) const {
 
 void IndexScaler::SetSize(int width, int height, int source_width, int source_height) {
   width_ = width;
-  stride_ = (static_cast<size_t>(width) + 63) / 64 * 64;
   source_width_ = source_width;
   source_height_ = source_height;
-  rows_code_ = vector_code_ ? &kRows : &kPlainRows;
-  swizzled_ = rows_code_->swizzled;
+  rows_ = common::PictureScaler::Taps(source_height, height);
+  if (!vector_code_) {
+    picture_.assign(static_cast<size_t>(source_width) * static_cast<size_t>(source_height), 0);
+    fallback_.SetSize(width, height, source_width, source_height);
+    return;
+  }
+  stride_ = (static_cast<size_t>(width) + 63) / 64 * 64;
   const std::vector<common::PictureScaler::Tap> columns = common::PictureScaler::Taps(source_width, width);
   column_first_.assign(stride_, 0);
   column_second_.assign(stride_, 0);
@@ -239,7 +200,6 @@ void IndexScaler::SetSize(int width, int height, int source_width, int source_he
     column_weight_[x] = columns[x].weight;
     if (columns[x].weight != 0) seams_ = true;
   }
-  rows_ = common::PictureScaler::Taps(source_height, height);
   const size_t size = static_cast<size_t>(source_height) * stride_;
   first_.assign(size, 0);
   second_.assign(seams_ ? size : 0, 0);
@@ -248,6 +208,10 @@ void IndexScaler::SetSize(int width, int height, int source_width, int source_he
 void IndexScaler::Map(const uint8_t* pixels, int first, int last) {
   for (int y = first < 0 ? 0 : first; y <= last && y < source_height_; ++y) {
     const uint8_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(source_width_);
+    if (!vector_code_) {
+      std::copy(row, row + source_width_, &picture_[static_cast<size_t>(y) * static_cast<size_t>(source_width_)]);
+      continue;
+    }
     uint8_t* indices = &first_[static_cast<size_t>(y) * stride_];
     for (size_t x = 0; x < stride_; ++x) indices[x] = row[column_first_[x]];
     if (!seams_) continue;
@@ -256,55 +220,38 @@ void IndexScaler::Map(const uint8_t* pixels, int first, int last) {
   }
 }
 
-void IndexScaler::DrawRow(const IndexColours& colours, uint32_t* out, int source_row) const {
-  const size_t width = static_cast<size_t>(width_), at = static_cast<size_t>(source_row) * stride_;
-  rows_code_->columns(colours, &first_[at], seams_ ? &second_[at] : nullptr, column_weight_.data(), out, width);
-}
-
-// A row across the seam of two picture rows: each of them as DrawRow has it,
-// blended.
-void IndexScaler::DrawBlendedRow(const IndexColours& colours, uint32_t* out,
-                                 const common::PictureScaler::Tap& tap) const {
-  const size_t width = static_cast<size_t>(width_);
-  const size_t upper = static_cast<size_t>(tap.first) * stride_, lower = static_cast<size_t>(tap.second) * stride_;
-  rows_code_->both(colours, &first_[upper], seams_ ? &second_[upper] : nullptr, &first_[lower],
-                   seams_ ? &second_[lower] : nullptr, column_weight_.data(), tap.weight, out, width);
-}
-
-// Where streaming stores started to pay on the machines measured: between
-// 960x720 and 1280x960.
-constexpr size_t kStreamDots = 1000000;
-
-int IndexScaler::Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels, int first, int last, int& count) const {
-  IndexColours colours;
-  colours.lookup = lookup;
-  colours.stream = static_cast<size_t>(width_) * rows_.size() > kStreamDots;
-  if (swizzled_) {
-    for (int i = 0; i < 256; ++i) {
-      for (int p = 0; p < 4; ++p) colours.planes[256 * p + i] = static_cast<uint8_t>(lookup[i] >> (8 * p));
-    }
-  }
+int IndexScaler::Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels, int first, int last, int& count) {
+  if (!vector_code_) return fallback_.ScaleRows(picture_.data(), lookup, out, pitch_pixels, first, last, count);
   int first_target = -1;
   count = 0;
+#ifdef PALETTE_DEMO_VECTOR_CODE
+  IndexColours colours;
+  colours.stream = static_cast<size_t>(width_) * rows_.size() > kStreamDots;
+  for (int i = 0; i < 256; ++i) {
+    for (int p = 0; p < 4; ++p) colours.planes[256 * p + i] = static_cast<uint8_t>(lookup[i] >> (8 * p));
+  }
+  const size_t width = static_cast<size_t>(width_);
   for (size_t y = 0; y < rows_.size(); ++y) {
     const common::PictureScaler::Tap& tap = rows_[y];
     if (tap.second < first || tap.first > last) continue;
     if (first_target < 0) first_target = static_cast<int>(y);
     count = static_cast<int>(y) - first_target + 1;
     uint32_t* target = out + y * static_cast<size_t>(pitch_pixels);
+    const size_t upper = tap.first * stride_, lower = tap.second * stride_;
+    const uint8_t* upper_second = seams_ ? &second_[upper] : nullptr;
     if (tap.weight == 0) {
-      DrawRow(colours, target, tap.first);
+      VectorRow(colours, &first_[upper], upper_second, column_weight_.data(), target, width);
     } else {
-      DrawBlendedRow(colours, target, tap);
+      VectorBlendedRow(colours, &first_[upper], upper_second, &first_[lower], seams_ ? &second_[lower] : nullptr,
+                       column_weight_.data(), tap.weight, target, width);
     }
   }
-#if defined(__x86_64__) && defined(__GNUC__)
   _mm_sfence();  // the streaming stores reach memory before the window system reads it
 #endif
   return first_target < 0 ? 0 : first_target;
 }
 
-void IndexScaler::Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels) const {
+void IndexScaler::Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels) {
   int count;
   Draw(lookup, out, pitch_pixels, 0, source_height_ - 1, count);
 }

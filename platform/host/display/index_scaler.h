@@ -5,9 +5,9 @@
 // (a seam dot: two lookups blended, four where a row and a column seam
 // cross), written straight to the target.
 //
-// Each picture row is kept expanded to the target's width (the nearest
-// picture column of each target column, and the right neighbour of each
-// seam column); a target row names the one or two picture rows it shows.
+// Each picture row is kept expanded to the target's width (the first
+// picture column each target column shows, and the second where it blends
+// two); a target row names the one or two picture rows it shows.
 #pragma once
 
 #include <stddef.h>
@@ -20,13 +20,13 @@
 namespace host {
 
 struct IndexColours;
-struct IndexRows;
 
 class IndexScaler {
  public:
-  // `vector_code`: the processor's vector units where it has them (the
-  // same pixels either way).
-  explicit IndexScaler(bool vector_code = true) : vector_code_(vector_code) {}
+  // With AVX-512's byte permutes where the processor has them; elsewhere
+  // the picture is kept as it is and scaled at each frame by PictureScaler,
+  // whose row copies beat a lookup per dot there.
+  IndexScaler();
 
   // Prepares for a target of `width` x `height` pixels from a picture of
   // `source_width` x `source_height` (each at least 1); Map the picture
@@ -41,24 +41,20 @@ class IndexScaler {
   // Writes through `lookup` (32-bit colours) the target rows that show
   // picture rows `first` to `last`, as mapped, to `out`, rows `pitch_pixels`
   // apart; returns the first of them and sets `count`.
-  int Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels, int first, int last, int& count) const;
+  int Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels, int first, int last, int& count);
   // The whole picture.
-  void Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels) const;
+  void Draw(const uint32_t* lookup, uint32_t* out, int pitch_pixels);
 
  private:
-  void DrawRow(const IndexColours& colours, uint32_t* out, int source_row) const;
-  void DrawBlendedRow(const IndexColours& colours, uint32_t* out, const common::PictureScaler::Tap& tap) const;
-
-  // Where the index of target column `x` is kept in a row of indices.
-  size_t Slot(size_t x) const;
+  // Where the index of target column `x` is kept in a row of indices: the
+  // order in which the vector code's interleave puts the dots in order.
+  static size_t Slot(size_t x);
 
   bool vector_code_;
-  const IndexRows* rows_code_ = nullptr;
   int width_ = 0, source_width_ = 0, source_height_ = 0;
-  size_t stride_ = 0;      // a row of indices: the width in whole blocks of 64
-  bool swizzled_ = false;  // kept in the order the vector code reads them
-  bool seams_ = false;     // some columns are blended
   std::vector<common::PictureScaler::Tap> rows_;
+  size_t stride_ = 0;   // a row of indices: the width in whole blocks of 64
+  bool seams_ = false;  // some columns are blended
   // Per target column: the picture columns it shows (in Slot's order) and
   // their weight.
   std::vector<uint16_t> column_first_, column_second_;
@@ -66,6 +62,9 @@ class IndexScaler {
   // Per picture row, `stride_` indices each: of the first picture column
   // each target column shows, and (where columns are blended) the second.
   std::vector<uint8_t> first_, second_;
+  // Without the vector code: the picture, and its scaler.
+  std::vector<uint8_t> picture_;
+  common::PictureScaler fallback_;
 };
 
 }  // namespace host
