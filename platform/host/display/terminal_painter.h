@@ -61,7 +61,8 @@ class TerminalPainter {
   std::vector<int> x_begin_, y_begin_;      // picture columns and rows per pixel
   std::vector<int> x_nearest_, y_nearest_;  // the picture's pixel nearest each one's centre
   std::vector<Cell> shown_, next_;
-  std::vector<uint64_t> sums_;  // per pixel column, while sampling
+  std::vector<uint64_t> sums_;         // per pixel column, while sampling
+  std::vector<uint64_t> reciprocals_;  // 2^40 / n, rounded up, for n pixels
   // 256-colour mode: the nearest of the 256, plus 1 (0: not searched yet),
   // of each colour of the DAC's 64 levels a channel.
   std::vector<uint16_t> nearest_;
