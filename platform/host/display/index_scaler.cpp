@@ -5,9 +5,11 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#if !defined(__clang__)
 // GCC 12 takes the intrinsics' own undefined registers for uninitialised
 // variables.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #endif
 
 namespace host {
