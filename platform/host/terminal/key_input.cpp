@@ -30,6 +30,7 @@ struct KeyInput {
   int idle_period_ms = -1;
   int wake_fd = -1;           // the display's events: readable, the idle hook runs
   bool display_keys = false;  // a display pushes keys of its own
+  void (*answer_hook)(const std::string& answer) = nullptr;
 };
 
 KeyInput g_input;
@@ -89,11 +90,20 @@ void EndOfInput() {
   pc::KeyboardEndInput();
 }
 
+// Feeds `byte` to the decoder; an answer it completes goes to the hook.
+int Decode(uint8_t byte, DosKey* keys) {
+  KeyInput& in = g_input;
+  const int count = in.decoder.Feed(byte, keys);
+  std::string answer;
+  if (in.decoder.TakeAnswer(answer) && in.answer_hook) in.answer_hook(answer);
+  return count;
+}
+
 // One byte from the terminal, and the rest of the escape sequence it begins.
 void DecodeFrom(uint8_t byte) {
   KeyInput& in = g_input;
   DosKey keys[KeyDecoder::kMaxOut];
-  int count = in.decoder.Feed(byte, keys);
+  int count = Decode(byte, keys);
   while (count == 0 && in.decoder.Pending()) {
     if (!WaitReadable(in.fd, kEscapeWaitMs)) {
       count = in.decoder.Timeout(keys);
@@ -104,7 +114,7 @@ void DecodeFrom(uint8_t byte) {
       pc::KeyboardEndInput();
       return;
     }
-    count = in.decoder.Feed(byte, keys);
+    count = Decode(byte, keys);
   }
   Push(keys, count);
 }
@@ -169,5 +179,7 @@ void KeyInputSetIdleHook(void (*hook)(), int period_ms, int wake_fd) {
 }
 
 void KeyInputSetDisplayKeys(bool on) { g_input.display_keys = on; }
+
+void KeyInputSetAnswerHook(void (*hook)(const std::string& answer)) { g_input.answer_hook = hook; }
 
 }  // namespace host

@@ -73,6 +73,7 @@ std::string PaletteConversation::NextRound() {
     PutQuery(kProbeEntry, out);
     slots_.push_back({kProbeEntry, true, false});
   } else if (round_ == 1 && probe_read_back_) {
+    all_asked_ = true;
     for (int i = 0; i < 256; ++i) {
       if (i == kProbeEntry) continue;
       PutQuery(i, out);
@@ -101,6 +102,16 @@ void PaletteConversation::Take(const TerminalAnswer& answer) {
   }
 }
 
+bool PaletteConversation::TakeLate(const TerminalAnswer& answer) {
+  const int entry = answer.index;
+  if (answer.kind != TerminalAnswer::Kind::kColour || entry < 0 || entry > 255 || round_ == 0) return false;
+  if (reported_[entry] || (entry != kProbeEntry && !all_asked_)) return false;
+  if (entry == kProbeEntry && memcmp(answer.rgb, kProbeColour, sizeof kProbeColour) == 0) return false;
+  reported_[entry] = true;
+  memcpy(specs_[entry], answer.spec, sizeof answer.spec);
+  return true;
+}
+
 std::string PaletteConversation::Restore() const {
   std::string out = "\033]104\a";
   PutReported(reported_, specs_, 0, 255, out);
@@ -113,12 +124,15 @@ std::string PaletteConversation::UndoProbe() const {
   return out;
 }
 
-PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int signal_fd) {
+PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int signal_fd,
+                                        void (*undo_probe)(const std::string& bytes)) {
   PaletteQueryResult result;
-  PaletteConversation conversation;
+  PaletteConversation& conversation = result.conversation;
   TerminalAnswerParser parser;
   bool sent = false, over = false;
   for (std::string round = conversation.NextRound(); !round.empty() && !over; round = conversation.NextRound()) {
+    // Set before the probe can be: a crash from now on puts it back.
+    if (!sent) undo_probe(conversation.UndoProbe());
     if (!WriteAll(out_fd, round)) break;
     sent = true;
     const int64_t until_ms = NowMs() + wait_ms;
@@ -151,14 +165,16 @@ PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int 
           continue;
         }
         TerminalAnswer answer;
-        if (parser.Feed(bytes[i], answer, result.keys)) conversation.Take(answer);
+        if (!parser.Feed(bytes[i], answer, result.keys)) continue;
+        const std::string before = conversation.UndoProbe();
+        conversation.Take(answer);
+        if (conversation.UndoProbe() != before) undo_probe(conversation.UndoProbe());
       }
     }
   }
   parser.Finish(result.keys);
   if (sent) WriteAll(out_fd, conversation.UndoProbe());
   result.answered = conversation.answered();
-  result.restore = conversation.Restore();
   return result;
 }
 

@@ -37,6 +37,11 @@ class PaletteConversation {
   std::string Restore() const;
   // The same for the probe entry alone.
   std::string UndoProbe() const;
+  // An answer that came after the wait for its round: the first report of
+  // an entry that was asked for, with its index, is what that entry held
+  // before the program (never the probe's own colour read back). True when
+  // it was taken.
+  bool TakeLate(const TerminalAnswer& answer);
 
  private:
   struct Slot {
@@ -46,6 +51,7 @@ class PaletteConversation {
   };
 
   int round_ = 0;
+  bool all_asked_ = false;  // the round that asks for every entry was sent
   std::vector<Slot> slots_;
   size_t closed_ = 0;
   bool probe_read_back_ = false;
@@ -54,16 +60,19 @@ class PaletteConversation {
 };
 
 struct PaletteQueryResult {
-  bool answered = false;     // the terminal's palette can be the DAC
-  bool interrupted = false;  // a terminating signal came during a wait
-  std::string restore;       // what gives the palette back (PaletteConversation::Restore)
-  std::string keys;          // the bytes read that were not answers, in order
+  bool answered = false;             // the terminal's palette can be the DAC
+  bool interrupted = false;          // a terminating signal came during a wait
+  PaletteConversation conversation;  // for the restore, and the answers still to come
+  std::string keys;                  // the bytes read that were not answers, in order
 };
 
 // Holds the conversation: queries written to `out_fd`, answers read from
 // `in_fd` (a terminal in non-canonical mode without echo). Each round
 // waits at most `wait_ms` for its reports, and no longer once `signal_fd`
-// is readable. The probe entry is put back before it returns.
-PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int signal_fd);
+// is readable. The probe entry is put back before it returns; until then
+// `undo_probe` is given what puts it back (before the probe is sent, and
+// each time that changes), for the signal handlers.
+PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int signal_fd,
+                                        void (*undo_probe)(const std::string& bytes));
 
 }  // namespace host
