@@ -324,7 +324,8 @@ TEST_F(Recording, WriteFailureLeavesNoFile) {
 
 // Ending inside the graphics part completes the file with the frames that
 // ended: the keys running out at the wait after the fade-in (the clock stands
-// in frame 465), and the break key found at frame 400 while the colours cycle.
+// in frame 465), and the break key found at frame 400 while the colours cycle
+// and at frame 100 while the fan is still being drawn.
 class EarlyEnd : public Recording, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(EarlyEnd, KeepsWhatWasShown) {
@@ -334,7 +335,8 @@ TEST_P(EarlyEnd, KeepsWhatWasShown) {
     int status;
     int64_t end_frame;  // the first frame that never ended
   };
-  const Case cases[] = {{"--keys=a,b@400", 66, 465}, {"--keys=a,ctrl-c@400", 130, 400}};
+  const Case cases[] = {
+      {"--keys=a,b@400", 66, 465}, {"--keys=a,ctrl-c@400", 130, 400}, {"--keys=a,ctrl-c@100", 130, 100}};
   for (const Case& c : cases) {
     const std::string target = Path("early." + format);
     const std::string last = Path("last.png");

@@ -15,6 +15,7 @@
 #include "platform/host/cli/options.h"
 #include "platform/host/display/display.h"
 #include "platform/host/display/terminal_display.h"
+#include "platform/host/process/break_key.h"
 #include "platform/host/process/exit.h"
 #include "platform/host/process/stdout.h"
 #include "platform/host/terminal/key_input.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
   pc::BiosAddModeSetHook(ClearTerminalOnTextMode);
   SnapshotsStart(std::move(options.snapshots));
   HostAtExit(SnapshotsFinish);
+  BreakKeyWatch();
 
   HostExit(DemoMain());
 }

@@ -9,7 +9,8 @@ namespace host {
 
 constexpr int kExitUsage = 64;  // a bad option or key script
 constexpr int kExitNoMoreKeys = pc::kEndNoMoreKeys;
-constexpr int kExitIoError = 74;  // a file or standard output could not be written
+constexpr int kExitDisplayLost = 69;  // the window system went away (its server killed)
+constexpr int kExitIoError = 74;      // a file or standard output could not be written
 constexpr int kExitBreak = pc::kEndBreak;
 constexpr int kExitBrokenPipe = 141;  // standard output's reader went away
 
