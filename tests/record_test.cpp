@@ -6,6 +6,7 @@
 // text screens.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,6 +319,34 @@ TEST_F(Recording, WriteFailureLeavesNoFile) {
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
       EXPECT_FALSE(Exists(target)) << format;
       EXPECT_FALSE(Exists(target + ".part")) << format;
+    }
+  }
+}
+
+// SIGTERM at the two moments a recording is most exposed: while the file and
+// its encoder are being set up (no frame shown yet: no file at all), and a
+// second one 50 ms after the first, while the file is being completed
+// (completed all the same). Never a .part left behind.
+TEST_F(Recording, SignalsDuringSetUpAndFinishingLeaveNoPart) {
+  if (BuiltFormats().empty()) GTEST_SKIP() << "no recording format is built in";
+  for (const std::string& format : BuiltFormats()) {
+    for (const int first_ms : {20, 60, 120, 1500}) {
+      SCOPED_TRACE(format + ", SIGTERM after " + std::to_string(first_ms) + " ms");
+      const bool in_graphics = first_ms > 1000;
+      const std::string target = Path("signalled." + format);
+      Child program;
+      ASSERT_TRUE(program.Start({ProgramPath(), "--display=none", "--record=" + target}, {}, folder_.path()));
+      if (in_graphics) program.Write("a");
+      usleep(static_cast<useconds_t>(first_ms) * 1000);
+      kill(program.pid(), SIGTERM);
+      if (in_graphics) {
+        usleep(50000);
+        kill(program.pid(), SIGTERM);
+      }
+      EXPECT_EQ(program.Wait(30000), 128 + SIGTERM) << program.Err();
+      EXPECT_FALSE(Exists(target + ".part"));
+      EXPECT_EQ(Exists(target), in_graphics);
+      unlink(target.c_str());
     }
   }
 }
