@@ -6,6 +6,7 @@
 // comparing with them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -152,6 +153,53 @@ TEST(DriverTest, HelpAndVersion) {
   run = RunProgram({"--version"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("palette-demo ", 0), 0u);
+}
+
+// Standard streams closed (>&-, <&-, 2>&-) or full. A closed one is opened
+// on /dev/null at start, so no file the program opens takes its number and
+// no text meant for it lands in a recording; a closed input is the end of
+// the input. --help and --version, whose text is all they do, fail when it
+// cannot be written.
+TEST(DriverTest, ClosedAndFullStandardStreams) {
+#ifndef PALETTE_DEMO_HAVE_GIF
+  GTEST_SKIP() << "the recordings read here are GIFs, and GIF recording is not built in";
+#endif
+  const TempFolder folder;
+  const std::string recording = "--record=" + folder.Path("r.gif");
+  const struct {
+    const char* redirect;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {">&-", {"--speed=max", "--display=none", kScript, recording}, 13},
+      {"2>&-", {"--speed=max", "--display=none", "--keys=a", recording}, 66},
+      {"<&-", {"--speed=max", "--display=none"}, 66},
+      {">&- <&-", {"--speed=max", "--display=none"}, 66},
+      {">&-", {"--help"}, 74},
+      {">&-", {"--version"}, 74},
+      {">/dev/full", {"--help"}, 74},
+      {">/dev/full", {"--version"}, 74},
+  };
+  for (const auto& c : cases) {
+    std::string command = "exec \"$0\"";
+    for (size_t i = 0; i < c.args.size(); ++i) command += " \"$" + std::to_string(i + 1) + "\"";
+    std::vector<std::string> argv = {"sh", "-c", command + " " + c.redirect, ProgramPath()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    RunOptions options;
+    options.timeout_ms = 20000;
+    const ProgramRun run = RunProcess(argv, options);
+    const std::string what = std::string(c.redirect) + " " + c.args.back();
+    EXPECT_EQ(run.status, c.status) << what << ": " << run.err;
+    if (c.status == 74) EXPECT_NE(run.err.find("cannot write to standard output"), std::string::npos) << what;
+    if (std::find(c.args.begin(), c.args.end(), recording) == c.args.end()) continue;
+    // The GIF whole, nothing but the GIF in it.
+    const std::string gif = ReadFile(folder.Path("r.gif"));
+    EXPECT_EQ(gif.compare(0, 6, "GIF89a"), 0) << what;
+    EXPECT_EQ(gif.back(), ';') << what;
+    EXPECT_EQ(gif.find("palette-demo"), std::string::npos) << what;
+    EXPECT_EQ(gif.find("This program"), std::string::npos) << what;
+    unlink(folder.Path("r.gif").c_str());
+  }
 }
 
 TEST(DriverTest, SnapshotsOfTheGraphicsPartMatchTheirGoldenPictures) {
