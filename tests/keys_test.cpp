@@ -120,8 +120,10 @@ TEST(KeyDecoderTest, TheTerminalsAnswersAreNeverKeys) {
       {"\033]", {}, ""},
       {"\033[12", {}, ""},
       {"\033]4;1;rgb:12\x18x", {'x'}, ""},  // CAN cancels it
-      // An ESC inside ends it: what follows is a key, or the Esc key alone.
-      {"\033]4;1;rgb:12\033[A", {0, 72}, ""},
+      // An ESC inside is dropped with it, an ESC ] begins it afresh, and a
+      // last ESC that nothing follows is the Esc key.
+      {"\033]4;1;rgb:12\0333/4\033[A\a", {}, ""},
+      {"\033]4;1;rgb:12\033]4;2;rgb:1/2/3\a", {}, "\033]4;2;rgb:1/2/3\a"},
       {"\033]4;1;rgb:12\033", {27}, ""},
   };
   for (const auto& c : cases) {

@@ -147,18 +147,25 @@ int KeyDecoder::FeedLastLetter(uint8_t byte, DosKey* out) {
   return Finish(out);
 }
 
-// An OSC runs to BEL or ESC \\. Control bytes inside are dropped with it; an
-// ESC followed by anything else ends it and begins a sequence of its own.
-int KeyDecoder::FeedOsc(uint8_t byte, DosKey* out) {
+// An OSC runs to BEL or ESC \\; CAN and SUB cancel it. What else comes
+// inside, control bytes and ESC with any other byte, is dropped with it:
+// no key is sent inside an answer, and a broken answer must not spill keys.
+// ESC ] begins an answer afresh, one cut short before it being dropped.
+int KeyDecoder::FeedOsc(uint8_t byte, DosKey*) {
   if (osc_ == Osc::kAfterEsc) {
+    osc_ = Osc::kIn;
     if (byte == '\\') {
       answer_ += "\033\\";
       EndOsc(true);
-      return 0;
+    } else if (byte == ']') {
+      answer_ = "\033]";
+      answer_overlong_ = false;
+    } else if (byte == kEsc) {
+      osc_ = Osc::kAfterEsc;
+    } else {
+      answer_overlong_ = true;  // no answer holds an ESC
     }
-    EndOsc(false);
-    pending_[length_++] = kEsc;
-    return Feed(byte, out);
+    return 0;
   }
   if (byte == kBel || byte == kCan || byte == kSub) {
     answer_ += static_cast<char>(byte);

@@ -5,9 +5,11 @@
 //
 // What the terminal sends of its own, whenever it comes, is never a key:
 // operating system commands (`ESC ]` to BEL or `ESC \`: the palette
-// query's answers, whole, broken or of any length) and control sequences
-// that name no key (`ESC [ 0 n`, the status reports) are dropped. A short
-// complete OSC is kept for TakeAnswer, so that a late answer still counts.
+// query's answers, whole, broken, with controls inside or of any length)
+// and control sequences that name no key (`ESC [ 0 n`, the status reports)
+// are dropped. One cut short ends with the wait after it. A BEL ends an
+// OSC wherever it comes: what follows is read as typed. A short complete
+// OSC is kept for TakeAnswer, so that a late answer still counts.
 #pragma once
 
 #include <stdint.h>

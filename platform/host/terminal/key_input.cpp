@@ -25,7 +25,9 @@ struct KeyInput {
   Kind kind = Kind::kNone;
   int fd = -1;
   KeyDecoder decoder;
-  std::string unread;  // read by someone else, to be read first
+  std::string unread;        // read by someone else, to be read first
+  size_t unread_at = 0;      // how far it has been read
+  bool last_unread = false;  // the byte just read was the last of them
   void (*idle_hook)() = nullptr;
   int idle_period_ms = -1;
   int wake_fd = -1;           // the display's events: readable, the idle hook runs
@@ -43,7 +45,7 @@ void Push(const DosKey* keys, int count) {
 // the idle hook meanwhile. True when it is.
 bool WaitReadable(int fd, int timeout_ms) {
   const KeyInput& in = g_input;
-  if (fd >= 0 && fd == in.fd && !in.unread.empty()) return true;
+  if (fd >= 0 && fd == in.fd && in.unread_at < in.unread.size()) return true;
   const uint64_t arrivals = pc::KeyboardArrivals();
   const int64_t until = timeout_ms < 0 ? -1 : pc::ClockHostNanosNow() + int64_t{timeout_ms} * 1000000;
   for (;;) {
@@ -64,9 +66,14 @@ bool WaitReadable(int fd, int timeout_ms) {
 // Reads one byte; false at the end of input.
 bool ReadByte(int fd, uint8_t& byte) {
   KeyInput& in = g_input;
-  if (fd == in.fd && !in.unread.empty()) {
-    byte = static_cast<uint8_t>(in.unread[0]);
-    in.unread.erase(0, 1);
+  in.last_unread = false;
+  if (fd == in.fd && in.unread_at < in.unread.size()) {
+    byte = static_cast<uint8_t>(in.unread[in.unread_at++]);
+    in.last_unread = in.unread_at == in.unread.size();
+    if (in.last_unread) {
+      in.unread.clear();
+      in.unread_at = 0;
+    }
     return true;
   }
   for (;;) {
@@ -105,6 +112,14 @@ void DecodeFrom(uint8_t byte) {
   DosKey keys[KeyDecoder::kMaxOut];
   int count = Decode(byte, keys);
   while (count == 0 && in.decoder.Pending()) {
+    // The bytes someone else read end where their wait for the terminal
+    // ended: a sequence they leave begun is cut there, not continued by
+    // the keys typed since.
+    if (in.last_unread) {
+      in.last_unread = false;
+      count = in.decoder.Timeout(keys);
+      break;
+    }
     if (!WaitReadable(in.fd, kEscapeWaitMs)) {
       count = in.decoder.Timeout(keys);
       break;
@@ -157,6 +172,7 @@ void Use(Kind kind, int fd) {
   g_input.fd = fd;
   g_input.decoder = KeyDecoder();
   g_input.unread.clear();
+  g_input.unread_at = 0;
   pc::KeyboardUseInput();
 }
 
@@ -170,7 +186,11 @@ void KeyInputUseStream(int fd) { Use(Kind::kStream, fd); }
 
 int KeyInputTerminalFd() { return g_input.kind == Kind::kTerminal ? g_input.fd : -1; }
 
-void KeyInputUnread(const std::string& bytes) { g_input.unread.insert(0, bytes); }
+void KeyInputUnread(const std::string& bytes) {
+  KeyInput& in = g_input;
+  in.unread = bytes + in.unread.substr(in.unread_at);
+  in.unread_at = 0;
+}
 
 void KeyInputSetIdleHook(void (*hook)(), int period_ms, int wake_fd) {
   g_input.idle_hook = hook;
