@@ -86,22 +86,88 @@ void CheckOneLine(const std::string& error) {
 
 }  // namespace
 
-void FuzzKeyDecoder(const uint8_t* data, size_t size) {
-  // Bytes with the top bits 11 set after a 0xFF marker stand for "the escape
-  // wait ran out here", so that timeouts fall anywhere in a sequence.
+namespace {
+
+// What the terminal may send of its own, late or in the middle of typing:
+// answers whole and broken. None of them may change the keys.
+const struct {
+  const char* bytes;
+  bool kept;  // a whole short OSC, which TakeAnswer gives
+} kTerminalAnswers[] = {
+    {"\033]4;1;rgb:1212/3434/5656\a", true},  {"\033]4;200;rgb:ff/00/d7\033\\", true},
+    {"\033]4;rgb:12/34/56\a", true},          {"\033[0n", false},
+    {"\033]4;1;rgb:zz/00/00\a", true},         {"\033]4;1;rgbi:1/0.5/0\a", true},
+    {"\033]4;1;rgb:12\0333/4\x03\r\a", false}, {"\033]4;1;rgb:12\x18", false},
+    {"\033[0\x07n", false},
+};
+
+struct Decoded {
+  std::vector<uint8_t> codes;
+  int answers = 0;  // given by TakeAnswer
+  int kept = 0;     // of the answers spliced in, those it must give
+};
+
+void Append(const pc::DosKey* keys, int count, Decoded& decoded) {
+  CheckKeys(keys, count);
+  for (int i = 0; i < count; ++i) {
+    if (pc::IsPauseKey(keys[i])) decoded.codes.push_back(0xFF);
+    for (int k = 0; k < keys[i].count; ++k) decoded.codes.push_back(keys[i].codes[k]);
+  }
+}
+
+// Decodes `data`, where 0xFF 0xFF stands for "the escape wait ran out here"
+// (so that timeouts fall anywhere in a sequence). With `splice`, wherever
+// no sequence is begun and the byte before was a multiple of 5, one of the
+// terminal's answers comes first, fed in two parts with, where that byte is
+// also odd, the wait running out before it, as a late answer would.
+Decoded DecodeKeys(const uint8_t* data, size_t size, bool splice) {
   KeyDecoder decoder;
   pc::DosKey keys[KeyDecoder::kMaxOut];
+  Decoded decoded;
+  std::string answer;
+  size_t next_answer = 0;
+  auto feed = [&](uint8_t byte) {
+    Append(keys, decoder.Feed(byte, keys), decoded);
+    if (decoder.TakeAnswer(answer)) ++decoded.answers;
+  };
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 0xFF && i + 1 < size && data[i + 1] == 0xFF) {
-      CheckKeys(keys, decoder.Timeout(keys));
+      Append(keys, decoder.Timeout(keys), decoded);
       Require(!decoder.Pending());
       ++i;
       continue;
     }
-    CheckKeys(keys, decoder.Feed(data[i], keys));
+    if (splice && i > 0 && data[i - 1] % 5 == 0 && !decoder.Pending()) {
+      const auto& spliced = kTerminalAnswers[next_answer++ % (sizeof kTerminalAnswers / sizeof *kTerminalAnswers)];
+      const std::string whole = spliced.bytes;
+      decoded.kept += spliced.kept;
+      const size_t split = data[i - 1] % (whole.size() + 1);
+      for (size_t k = 0; k < whole.size(); ++k) {
+        feed(static_cast<uint8_t>(whole[k]));
+        // Between the two parts the decoder is still in the answer.
+        if (k + 1 == split && k + 1 < whole.size()) Require(decoder.Pending());
+      }
+      // An answer that ends with BEL or ST ends with its last byte; the
+      // cancelled ones too. Only a cut status report needs the wait.
+      if (decoder.Pending()) Append(keys, decoder.Timeout(keys), decoded);
+      Require(!decoder.Pending());
+    }
+    feed(data[i]);
   }
-  CheckKeys(keys, decoder.Timeout(keys));
+  Append(keys, decoder.Timeout(keys), decoded);
   Require(!decoder.Pending());
+  return decoded;
+}
+
+}  // namespace
+
+void FuzzKeyDecoder(const uint8_t* data, size_t size) {
+  const Decoded plain = DecodeKeys(data, size, false);
+  const Decoded spliced = DecodeKeys(data, size, true);
+  // The terminal's answers, wherever and however split they come, change
+  // no key, and each whole colour report is kept for the restore.
+  Require(spliced.codes == plain.codes);
+  Require(spliced.answers == plain.answers + spliced.kept);
 }
 
 void FuzzKeyScript(const uint8_t* data, size_t size) {
@@ -194,4 +260,22 @@ void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
   // Palette mode needs the probe's colour read back between two reports.
   if (conversation.answered()) Require(statuses >= 1 && probe_colours >= 1);
   CheckRestore(conversation.Restore());
+  // The same input once more, as late answers: the restore stays sound, an
+  // entry is taken once at most, and the probe's own colour never.
+  TerminalAnswerParser late_parser;
+  std::string late_keys;
+  for (size_t i = 0; i < size; ++i) {
+    TerminalAnswer answer;
+    if (!late_parser.Feed(data[i], answer, late_keys)) continue;
+    const std::string before = conversation.Restore();
+    if (!conversation.TakeLate(answer)) {
+      Require(conversation.Restore() == before);
+      continue;
+    }
+    Require(answer.index >= 0 && answer.index <= 255);
+    Require(answer.index != PaletteConversation::kProbeEntry ||
+            memcmp(answer.rgb, PaletteConversation::kProbeColour, 3) != 0);
+    Require(!conversation.TakeLate(answer));
+    CheckRestore(conversation.Restore());
+  }
 }
