@@ -20,9 +20,9 @@
 #include "platform/host/display/display.h"
 #include "platform/host/display/terminal_display.h"
 #include "platform/host/display/terminal_painter.h"
+#include "platform/host/keyboard/key_input.h"
 #include "platform/host/process/exit.h"
 #include "platform/host/process/stdout.h"
-#include "platform/host/terminal/key_input.h"
 #include "platform/host/terminal/palette_query.h"
 #include "platform/host/terminal/tty.h"
 #include "platform/pc/adapter.h"
@@ -66,8 +66,8 @@ volatile sig_atomic_t g_palette_taken = 0;
 // The terminal opened for the answers alone, and its modes to put back.
 volatile sig_atomic_t g_answer_fd = -1;
 termios g_answer_modes;
-// The conversation, for answers that come after its waits.
-PaletteConversation g_conversation;
+// The query, for answers that come after its waits.
+PaletteQuery g_query;
 
 void SetRestore(const std::string& bytes) {
   const int next = 1 - g_restore_at;
@@ -177,11 +177,11 @@ void TakeLateAnswer(const std::string& bytes) {
   std::string not_answer;
   bool whole = false;
   for (char c : bytes) whole = parser.Feed(static_cast<uint8_t>(c), answer, not_answer);
-  if (!whole || !g_conversation.TakeLate(answer)) return;
+  if (!whole || !g_query.TakeLate(answer)) return;
   if (g_terminal.colours == TerminalColours::kPalette) {
-    SetRestore(g_conversation.Restore());
-  } else if (answer.index == PaletteConversation::kProbeEntry) {
-    const std::string undo = g_conversation.UndoProbe();
+    SetRestore(g_query.Restore());
+  } else if (answer.index == PaletteQuery::kProbeEntry) {
+    const std::string undo = g_query.UndoProbe();
     Write(undo.data(), undo.size());
   }
 }
@@ -248,13 +248,13 @@ bool Open(std::string& error) {
     // A crash during the query's waits gives the probe entry back.
     HostAtSignal(GiveBack, TakeAgain);
     const PaletteQueryResult palette = AskForPalette();
-    g_conversation = palette.conversation;
+    g_query = palette.query;
     if (palette.answered || palette_wanted) {
       t.colours = TerminalColours::kPalette;
       t.unanswered = !palette.answered;
       // OSC 104, and the entries the terminal reported (none where it never
       // answered).
-      SetRestore(g_conversation.Restore());
+      SetRestore(g_query.Restore());
     }
   } else {
     HostAtSignal(GiveBack, TakeAgain);
