@@ -24,6 +24,9 @@ namespace {
 
 std::vector<SnapshotRequest> g_requests;
 
+// A file name fit for a one-line message, as --record shows its own.
+std::string Shown(const std::string& path) { return common::Printable(path, 200); }
+
 std::string Folder(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -37,7 +40,7 @@ void FrameEnded(int64_t frame) {
     std::string bytes, error;
     if (!common::SnapshotBytes(request.path, frame, bytes)) {
       fprintf(stderr, "palette-demo: frame %lld shows graphics, not a text screen; %s not written\n",
-              static_cast<long long>(frame), common::Printable(request.path).c_str());
+              static_cast<long long>(frame), Shown(request.path).c_str());
     } else if (!PartFileWrite(request.path, bytes, error)) {
       HostExit(kExitIoError, error.c_str());
     }
@@ -50,7 +53,7 @@ bool SnapshotsCheck(const std::vector<SnapshotRequest>& requests, std::string& e
   std::set<std::string> files;
   for (const SnapshotRequest& request : requests) {
     const std::string folder = Folder(request.path);
-    const std::string shown = common::Printable(request.path);
+    const std::string shown = Shown(request.path);
     if (access(folder.c_str(), W_OK) != 0) {
       error = "--snapshot: cannot write into " + common::Printable(folder) + ": " + strerror(errno);
       return false;
@@ -82,7 +85,7 @@ void SnapshotsFinish() {
   for (const SnapshotRequest& request : g_requests) {
     if (request.frame >= 0) {
       fprintf(stderr, "palette-demo: frame %lld was never shown; %s not written\n",
-              static_cast<long long>(request.frame), common::Printable(request.path).c_str());
+              static_cast<long long>(request.frame), Shown(request.path).c_str());
     }
   }
   g_requests.clear();
