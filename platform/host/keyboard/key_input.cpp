@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "platform/host/process/exit.h"
@@ -86,6 +87,12 @@ bool ReadByte(int fd, uint8_t& byte) {
     if (n < 0 && errno == EAGAIN) {
       WaitReadable(fd, -1);
       continue;
+    }
+    // Not an end but a fault (a folder, a device gone): said as it is,
+    // unless the window still gives keys.
+    if (n < 0 && !(in.display_keys && in.idle_hook)) {
+      const std::string message = std::string("cannot read the keys from standard input: ") + strerror(errno);
+      HostExit(kExitNoMoreKeys, message.c_str());
     }
     return false;
   }
