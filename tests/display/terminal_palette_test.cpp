@@ -399,6 +399,8 @@ TEST(TerminalPaletteTest, ChosenModes) {
     EXPECT_GE(EntriesSet(GraphicsPart(terminal.received())), 256);
     EXPECT_NE(run.err.find("did not answer"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_NE(terminal.received().find("Hit any key to exit ...\r\n"), std::string::npos)
+        << "the notice on the line of the prompt";
     for (int i = 0; i < 256; ++i) ASSERT_EQ(terminal.Entry(i), terminal.Default(i)) << "entry " << i;
   }
   for (const char* mode : {"truecolor", "256"}) {

@@ -294,10 +294,13 @@ TEST(DriverTest, SnapshotsOfTheTextScreensMatchTheirGoldenFiles) {
 
 TEST(DriverTest, ASnapshotOfAFrameNeverShownIsReported) {
   const TempFolder folder;
+  // The name as written, but an escape sequence in it never reaches the terminal.
   const ProgramRun run =
-      RunProgram({"--speed=max", "--display=none", kScript, "--snapshot=99999:" + folder.Path("late.png")});
+      RunProgram({"--speed=max", "--display=none", kScript, "--snapshot=99999:" + folder.Path("late\033[31m.png")});
   EXPECT_EQ(run.status, 13);
-  EXPECT_NE(run.err.find("frame 99999 was never shown"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("frame 99999 was never shown; " + folder.Path("late\\x1b[31m.png")), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\033'), std::string::npos);
 }
 
 // A display that nothing answers on.
