@@ -31,7 +31,7 @@ start() {
   write_probe
   ignore=
   [ "${1:-}" = ignoring ] && ignore="trap \"\" $2;"
-  run="stty -g > $work/before; sh -c '$ignore echo \$\$ > $work/pid; exec $program --display=$display ${extra:-}'; echo \$? > $work/rc; stty -g > $work/after; sh $work/probe.sh"
+  run="stty -g > $work/before; ${env_prefix:-} sh -c '$ignore echo \$\$ > $work/pid; exec $program --display=$display ${extra:-}'; echo \$? > $work/rc; stty -g > $work/after; sh $work/probe.sh"
   if [ "${1:-}" = interactive ]; then
     tmux_start 120 40 "bash --norc --noprofile -i"
     sleep 0.5
@@ -136,6 +136,26 @@ for signal in SEGV ABRT BUS; do
   case $signal in SEGV) n=11 ;; ABRT) n=6 ;; BUS) n=7 ;; esac
   finish "SIG$signal: restored, then died of it" $((128 + n))
 done
+
+# The X server killed under the window, the keys from the terminal in raw
+# mode: one line, 69, the terminal given back, the recording complete.
+if [ "$display" = none ] && command -v Xvfb >/dev/null 2>&1; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/x-number" >/dev/null 2>&1 &
+  xvfb=$!
+  wait_until '[ -s "$work/x-number" ]' 15 || fail "Xvfb did not start"
+  number=$(cat "$work/x-number")
+  display=window extra="--record=$work/r.webp"
+  rm -f "$work/x-number"
+  env_prefix="DISPLAY=:$number SDL_VIDEODRIVER=x11"
+  start
+  tmux_send a
+  sleep 1
+  kill "$xvfb"
+  wait "$xvfb" 2>/dev/null
+  finish "the display lost" 69
+  [ -s "$work/r.webp" ] && [ ! -e "$work/r.webp.part" ] || fail "the display lost: the recording was not completed"
+  display=none extra= env_prefix=
+fi
 
 # A reader that goes away before the last line: the write at the way out
 # fails, and the terminal must still be given back.
