@@ -95,10 +95,14 @@ const struct {
   const char* bytes;
   bool kept;  // a whole short OSC, which TakeAnswer gives
 } kTerminalAnswers[] = {
-    {"\033]4;1;rgb:1212/3434/5656\a", true},  {"\033]4;200;rgb:ff/00/d7\033\\", true},
-    {"\033]4;rgb:12/34/56\a", true},          {"\033[0n", false},
-    {"\033]4;1;rgb:zz/00/00\a", true},         {"\033]4;1;rgbi:1/0.5/0\a", true},
-    {"\033]4;1;rgb:12\0333/4\x03\r\a", false}, {"\033]4;1;rgb:12\x18", false},
+    {"\033]4;1;rgb:1212/3434/5656\a", true},
+    {"\033]4;200;rgb:ff/00/d7\033\\", true},
+    {"\033]4;rgb:12/34/56\a", true},
+    {"\033[0n", false},
+    {"\033]4;1;rgb:zz/00/00\a", true},
+    {"\033]4;1;rgbi:1/0.5/0\a", true},
+    {"\033]4;1;rgb:12\0333/4\x03\r\a", false},
+    {"\033]4;1;rgb:12\x18", false},
     {"\033[0\x07n", false},
 };
 
@@ -274,8 +278,7 @@ void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
       continue;
     }
     Require(answer.index >= 0 && answer.index <= 255);
-    Require(answer.index != PaletteQuery::kProbeEntry ||
-            memcmp(answer.rgb, PaletteQuery::kProbeColour, 3) != 0);
+    Require(answer.index != PaletteQuery::kProbeEntry || memcmp(answer.rgb, PaletteQuery::kProbeColour, 3) != 0);
     Require(!query.TakeLate(answer));
     CheckRestore(query.Restore());
   }

@@ -60,10 +60,10 @@ class PaletteQuery {
 };
 
 struct PaletteQueryResult {
-  bool answered = false;             // the terminal's palette can be the DAC
-  bool interrupted = false;          // a terminating signal came during a wait
-  PaletteQuery query;  // for the restore, and the answers still to come
-  std::string keys;                  // the bytes read that were not answers, in order
+  bool answered = false;     // the terminal's palette can be the DAC
+  bool interrupted = false;  // a terminating signal came during a wait
+  PaletteQuery query;        // for the restore, and the answers still to come
+  std::string keys;          // the bytes read that were not answers, in order
 };
 
 // Runs the query: requests written to `out_fd`, answers read from
