@@ -396,6 +396,6 @@ void Close() {
 
 }  // namespace
 
-const Display kWindowDisplay = {"window", Available, Open, ModeChanged, FrameEnded, Close};
+const Display palette_demo_window = {"window", Available, Open, ModeChanged, FrameEnded, Close};
 
 }  // namespace host
