@@ -203,7 +203,8 @@ class WindowDisplayTest : public ::testing::Test {
     EXPECT_TRUE(HoldsFor([&] { return Screenshot(shot) && !ShowsText(shot); }, 1000))
         << "text mode after two keys: a key had reached the program before";
     Key("y");
-    EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && ShowsText(shot); }, kReactMs)) << "no closing text in the window";
+    EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && ShowsText(shot); }, kReactMs))
+        << "no closing text in the window";
     Key("q");
     EXPECT_EQ(program_.Wait(10000), 'q');
     EXPECT_NE(program_.Out().find("All done."), std::string::npos);
@@ -225,7 +226,8 @@ TEST_F(WindowDisplayTest, TheFanInRedShadesAt960x720) {
   EXPECT_EQ(shot.height, 720);
   EXPECT_FALSE(ColumnIsBlack(shot, 5)) << "bars in a 4:3 window";
   RgbPicture later;
-  EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, kReactMs)) << "the colours stand still";
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, kReactMs))
+      << "the colours stand still";
 }
 
 TEST_F(WindowDisplayTest, AWiderWindowHasBarsLeftAndRight) {
@@ -278,16 +280,47 @@ TEST_F(WindowDisplayTest, CtrlF5SavesTheFrameUnderTheFirstFreeName) {
 }
 
 // Ctrl+F5 and Alt+Enter are the host's: the program still needs all three
-// keys afterwards. (Without a window manager, as on this screen, the full
-// screen request changes nothing that can be seen.)
+// keys afterwards.
 TEST_F(WindowDisplayTest, TheHostKeysNeverReachTheProgram) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());
   Key("ctrl+F5");
-  ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path("palette-demo-001.png")); }, kReactMs)) << "Ctrl+F5 saved nothing";
+  ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path("palette-demo-001.png")); }, kReactMs))
+      << "Ctrl+F5 saved nothing";
   Key("alt+Return");
   Key("alt+KP_Enter");
   ExpectThreeKeysToTextMode();
+}
+
+// This screen has no window manager to act on a full-screen request:
+// Alt+Enter has the window cover the 1280x1024 screen itself, the picture
+// whole at 1280x960 between bars above and below, and a second Alt+Enter
+// puts it back.
+TEST_F(WindowDisplayTest, AltEnterWithoutAWindowManagerCoversTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  const auto row_is_black = [](const RgbPicture& picture, int y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = picture.At(x, y);
+      if (p[0] || p[1] || p[2]) return false;
+    }
+    return true;
+  };
+  Key("alt+Return");
+  RgbPicture shot;
+  bool other = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Screenshot(shot) && shot.width == 1280 && shot.height == 1024 && row_is_black(shot, 31) &&
+               !row_is_black(shot, 32) && !row_is_black(shot, 991) && row_is_black(shot, 992) &&
+               !ColumnIsBlack(shot, 1279) && DistinctReds(shot, other) >= 60;
+      },
+      kReactMs))
+      << "a " << shot.width << "x" << shot.height << " window";
+  EXPECT_NE(Xdotool({"getwindowgeometry", window_}).find("Position: 0,0"), std::string::npos);
+  Key("alt+Return");
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && shot.width == 960 && shot.height == 720; }, kReactMs))
+      << "a " << shot.width << "x" << shot.height << " window after the second Alt+Enter";
 }
 
 TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnToTheClosingText) {
@@ -301,7 +334,8 @@ TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnToTheClosingText) {
 TEST_F(WindowDisplayTest, FromTheFirstKeyToTheLastWithStandardInputAtDevNull) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(true));
   RgbPicture shot;
-  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, kReactMs)) << RowsWithInk(shot);
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, kReactMs))
+      << RowsWithInk(shot);
   EXPECT_EQ(shot.width * 3, shot.height * 4);
   Key("Return");
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());
