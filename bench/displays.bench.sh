@@ -10,7 +10,11 @@
 # shown per second and their lag (from a frame's retrace to its last byte
 # passing the relay), from frame 70 on. Last, what the palette query costs
 # at start: the whole demonstration at --speed=max in each mode, and in a
-# terminal that never answers. Medians of RUNS runs (default 3).
+# terminal that never answers. Then the window on Xvfb, and the terminal
+# display in an xterm of 160x50 cells there: the CPU that the program, xterm
+# and the X server each take, per colour mode and as `auto` chooses
+# (REFERENCE=PROGRAM adds another build's choice). Medians of RUNS runs
+# (default 3).
 set -eu
 build=${1:-build}
 program=$build/palette-demo
@@ -217,6 +221,14 @@ if command -v Xvfb >/dev/null 2>&1; then
   if command -v xterm >/dev/null 2>&1; then
     echo "the terminal display in xterm, 160x50 cells, on Xvfb: CPU of one core each side takes, median of $runs runs"
     for mode in ${XTERM_MODES:-truecolor 256 palette auto}; do measure_xterm "$mode"; done
+    # REFERENCE=PROGRAM: another build's choice in xterm beside this one's.
+    if [ -n "${REFERENCE:-}" ]; then
+      this_program=$program
+      program=$REFERENCE
+      printf 'reference: '
+      measure_xterm auto
+      program=$this_program
+    fi
   else
     echo "xterm: not installed"
   fi
