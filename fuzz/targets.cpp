@@ -104,6 +104,7 @@ const struct {
     {"\033]4;1;rgb:12\0333/4\x03\r\a", false},
     {"\033]4;1;rgb:12\x18", false},
     {"\033[0\x07n", false},
+    {"\033P>|XTerm(379)\033\\", true},
 };
 
 struct Decoded {

@@ -108,6 +108,7 @@ TEST(KeyDecoderTest, TheTerminalsAnswersAreNeverKeys) {
       {"\033]4;200;rgb:ff/00/d7\033\\", {}, "\033]4;200;rgb:ff/00/d7\033\\"},
       {"a\033]4;rgb:12/34/56\ab\033[0nc", {'a', 'b', 'c'}, "\033]4;rgb:12/34/56\a"},
       {"\033[0n\033[3n", {}, ""},
+      {"\033P>|XTerm(379)\033\\x", {'x'}, "\033P>|XTerm(379)\033\\"},
       // Garbled: not colours, or with controls inside, or endless.
       {"\033]4;1;rgb:zz/00/00\a", {}, "\033]4;1;rgb:zz/00/00\a"},
       {"\033]4;1;rgb:12345/0/0\a", {}, "\033]4;1;rgb:12345/0/0\a"},

@@ -123,13 +123,14 @@ int KeyDecoder::FeedFirst(uint8_t byte, DosKey* out) {
   return 0;
 }
 
-// After ESC: `[` begins a CSI sequence, `O` an SS3 one, `]` an OSC;
+// After ESC: `[` begins a CSI sequence, `O` an SS3 one, `]` an OSC and
+// `P` a device control string (the XTVERSION report), both taken as OSC;
 // anything else means the Esc key, and then that byte afresh.
 int KeyDecoder::FeedAfterEsc(uint8_t byte, DosKey* out) {
-  if (byte == ']') {
+  if (byte == ']' || byte == 'P') {
     length_ = 0;
     osc_ = Osc::kIn;
-    answer_ = "\033]";
+    answer_ = std::string("\033") + static_cast<char>(byte);
     answer_overlong_ = false;
     return 0;
   }
@@ -150,15 +151,16 @@ int KeyDecoder::FeedLastLetter(uint8_t byte, DosKey* out) {
 // An OSC runs to BEL or ESC \\; CAN and SUB cancel it. What else comes
 // inside, control bytes and ESC with any other byte, is dropped with it:
 // no key is sent inside an answer, and a broken answer must not spill keys.
-// ESC ] begins an answer afresh, one cut short before it being dropped.
+// ESC ] or ESC P begins an answer afresh, one cut short before it being
+// dropped.
 int KeyDecoder::FeedOsc(uint8_t byte, DosKey*) {
   if (osc_ == Osc::kAfterEsc) {
     osc_ = Osc::kIn;
     if (byte == '\\') {
       answer_ += "\033\\";
       EndOsc(true);
-    } else if (byte == ']') {
-      answer_ = "\033]";
+    } else if (byte == ']' || byte == 'P') {
+      answer_ = std::string("\033") + static_cast<char>(byte);
       answer_overlong_ = false;
     } else if (byte == kEsc) {
       osc_ = Osc::kAfterEsc;

@@ -4,12 +4,13 @@
 // wait is the Esc key: the caller calls Timeout() then.
 //
 // What the terminal sends of its own, whenever it comes, is never a key:
-// operating system commands (`ESC ]` to BEL or `ESC \`: the palette
-// query's answers, whole, broken, with controls inside or of any length)
-// and control sequences that name no key (`ESC [ 0 n`, the status reports)
-// are dropped. One cut short ends with the wait after it. A BEL ends an
-// OSC wherever it comes: what follows is read as typed. A short complete
-// OSC is kept for TakeAnswer, so that a late answer still counts.
+// operating system commands and device control strings (`ESC ]` or `ESC P`
+// to BEL or `ESC \`: the palette query's answers and the terminal's
+// version, whole, broken, with controls inside or of any length) and
+// control sequences that name no key (`ESC [ 0 n`, the status reports) are
+// dropped; so are Alt+] and Alt+Shift+P, which send the same beginnings. One cut short ends with the wait after it. A
+// BEL ends an OSC wherever it comes: what follows is read as typed. A short complete OSC is kept for TakeAnswer, so
+// that a late answer still counts.
 #pragma once
 
 #include <stdint.h>
