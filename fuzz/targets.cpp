@@ -35,12 +35,20 @@ void CheckKeys(const pc::DosKey* keys, int count) {
   for (int i = 0; i < count; ++i) CheckKey(keys[i]);
 }
 
-// An answer as the parser may give it: a status report, or a colour whose
-// 8-bit components are those its rgb: value gives.
+// An answer as the parser may give it: a status report, a version report,
+// or a colour whose 8-bit components are those its rgb: value gives.
 void CheckAnswer(const TerminalAnswer& answer) {
   Require(answer.size >= 4 && answer.size <= TerminalAnswerParser::kMaxAnswer);
   if (answer.kind == TerminalAnswer::Kind::kStatus) {
     Require(answer.index == -1);
+    return;
+  }
+  if (answer.kind == TerminalAnswer::Kind::kVersion) {
+    // The name, printable, whole.
+    Require(answer.index == -1);
+    const size_t length = strnlen(answer.name, sizeof answer.name);
+    Require(length < sizeof answer.name && answer.size == length + 6);
+    for (size_t i = 0; i < length; ++i) Require(answer.name[i] >= 0x20 && answer.name[i] <= 0x7E);
     return;
   }
   Require(answer.kind == TerminalAnswer::Kind::kColour);
