@@ -20,12 +20,8 @@ constexpr uint64_t kDoubleMantissa = (uint64_t{1} << kDoubleMantissaBits) - 1;
 constexpr uint64_t kDoubleOne = uint64_t{kDoubleBias} << kDoubleMantissaBits;
 constexpr int kDoubleSpecial = 0x7FF;
 
-// The index of the highest set bit of a non-zero value.
-int TopBit(uint32_t value) {
-  int bit = 31;
-  while (!(value & (1u << bit))) --bit;
-  return bit;
-}
+// The index of the highest set bit of a non-zero value (one BSR on a 386).
+int TopBit(uint32_t value) { return 31 - __builtin_clz(value); }
 
 uint32_t MagnitudeOf(int32_t value) {
   return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);

@@ -19,9 +19,12 @@ void VideoBiosCall(uint16_t ax) {
 }
 
 void FarFill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
+  // ES is left on `segment`: the next fill, mostly the next pixel, finds it
+  // there. The string moves of the runtime set ES to DS for themselves.
   // 16-bit DI and CX: the store wraps inside the segment as the offset does.
-  asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep stosb\n\tpopw %%es"
-               : "+D"(offset), "+c"(count)
-               : "a"(value), "r"(segment)
-               : "cc", "memory");
+  if (__builtin_constant_p(count) && count == 1) {
+    asm volatile("movw %w1, %%es\n\tmovb %b2, %%es:(%w0)" : : "bSD"(offset), "r"(segment), "q"(value) : "memory");
+    return;
+  }
+  asm volatile("movw %w3, %%es\n\trep stosb" : "+D"(offset), "+c"(count) : "a"(value), "r"(segment) : "cc", "memory");
 }
