@@ -9,6 +9,10 @@
 
 namespace dos {
 
+// The start-up loads ES with the screen's segment and everything that
+// changes ES gives it back: the pixels are stored with no segment load.
+constexpr uint16_t kScreenSegment = 0xA000;
+
 // Asks DOS whether standard output is a character device (IOCTL 4400h):
 // a device is written unbuffered, a file through the buffer.
 void ConsoleStart();

@@ -20,6 +20,4 @@ double IntegerRuntimeCeil(double value) {
   return __builtin_bit_cast(double, integer_float::CeilDouble(__builtin_bit_cast(uint64_t, value)));
 }
 
-int32_t IntegerRuntimeTrunc(double value) {
-  return integer_float::TruncDouble(__builtin_bit_cast(uint64_t, value));
-}
+int32_t IntegerRuntimeTrunc(double value) { return integer_float::TruncDouble(__builtin_bit_cast(uint64_t, value)); }

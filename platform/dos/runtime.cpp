@@ -21,25 +21,31 @@ double RoundToInteger(double value, const uint16_t& control) {
   return value;
 }
 
-// The string instructions store through ES, which the far fill leaves on
-// its segment: each sets ES to DS first and then uses the 32-bit offsets as
-// they are.
+// The string instructions store through ES, which holds the screen's
+// segment: each sets ES to DS for itself, uses the 32-bit offsets as they
+// are, and gives ES back.
 void CopyUp(uint8_t* target, const uint8_t* source, size_t count) {
-  asm volatile("pushw %%ds\n\tpopw %%es\n\taddr32 rep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
+  asm volatile("pushw %%es\n\tpushw %%ds\n\tpopw %%es\n\taddr32 rep movsb\n\tpopw %%es"
+               : "+D"(target), "+S"(source), "+c"(count)
+               :
+               : "memory");
 }
 
 void CopyDown(uint8_t* target, const uint8_t* source, size_t count) {
   // From the last byte backwards, with the direction flag set for the copy.
   target += count - 1;
   source += count - 1;
-  asm volatile("pushw %%ds\n\tpopw %%es\n\tstd\n\taddr32 rep movsb\n\tcld"
+  asm volatile("pushw %%es\n\tpushw %%ds\n\tpopw %%es\n\tstd\n\taddr32 rep movsb\n\tcld\n\tpopw %%es"
                : "+D"(target), "+S"(source), "+c"(count)
                :
                : "cc", "memory");
 }
 
 void FillBytes(uint8_t* target, uint8_t value, size_t count) {
-  asm volatile("pushw %%ds\n\tpopw %%es\n\taddr32 rep stosb" : "+D"(target), "+c"(count) : "a"(value) : "memory");
+  asm volatile("pushw %%es\n\tpushw %%ds\n\tpopw %%es\n\taddr32 rep stosb\n\tpopw %%es"
+               : "+D"(target), "+c"(count)
+               : "a"(value)
+               : "memory");
 }
 
 }  // namespace

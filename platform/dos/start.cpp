@@ -55,6 +55,7 @@ void Exit(uint8_t status) {
 }  // namespace dos
 
 void DosStart() {
+  asm volatile("movw %w0, %%es" : : "r"(dos::kScreenSegment));
   if (EnvironmentSets("NO87")) dos_coprocessor = 0;
   dos::ConsoleStart();
   const uint8_t status = DemoMain();
