@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/key_script_parser.h"
 #include "platform/host/terminal/key_decoder.h"
-#include "platform/pc/key_script.h"
 #include "tests/support/process.h"
 #ifdef PALETTE_DEMO_HAVE_SDL
 #include "platform/host/display/window_keys.h"
 #endif
 
 using namespace host;
+using namespace common;
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST(KeyScriptTest, ItemsGiveCodesAndFrames) {
   for (const auto& c : cases) {
     std::vector<pc::ScriptKey> keys;
     std::string error;
-    ASSERT_TRUE(pc::ParseKeyScript(c.script, keys, error)) << c.script << ": " << error;
+    ASSERT_TRUE(common::ParseKeyScript(c.script, keys, error)) << c.script << ": " << error;
     EXPECT_EQ(Codes(keys), c.expected) << c.script;
   }
 }
@@ -234,7 +235,7 @@ TEST(KeyScriptTest, MalformedScriptsNameTheirFault) {
   for (const auto& c : cases) {
     std::vector<pc::ScriptKey> keys;
     std::string error;
-    EXPECT_FALSE(pc::ParseKeyScript(c.script, keys, error)) << c.script;
+    EXPECT_FALSE(common::ParseKeyScript(c.script, keys, error)) << c.script;
     EXPECT_NE(error.find(c.fault), std::string::npos) << c.script << " gave: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
@@ -250,7 +251,7 @@ TEST(FloodTest, AHundredThousandItemScriptParsesInLinearMemory) {
     return test_support::RunForked([&] {
       std::vector<pc::ScriptKey> keys;
       std::string error;
-      if (!pc::ParseKeyScript(text, keys, error) || keys.size() != items) return 1;
+      if (!common::ParseKeyScript(text, keys, error) || keys.size() != items) return 1;
       return keys.back().frame == static_cast<int64_t>(items) - 1 ? 0 : 2;
     });
   };

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/pc/palette_view.h"
+#include "platform/common/palette_view.h"
 
-using namespace pc;
+using namespace common;
 
 namespace {
 

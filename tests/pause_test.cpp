@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/key_script_parser.h"
 #include "platform/pc/clock.h"
-#include "platform/pc/key_script.h"
 #include "platform/pc/keyboard.h"
 
 namespace host {
@@ -15,7 +15,7 @@ namespace {
 std::vector<pc::ScriptKey> Script(const std::string& text) {
   std::vector<pc::ScriptKey> keys;
   std::string error;
-  EXPECT_TRUE(pc::ParseKeyScript(text, keys, error)) << error;
+  EXPECT_TRUE(common::ParseKeyScript(text, keys, error)) << error;
   return keys;
 }
 

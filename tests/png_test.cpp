@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/capture/png.h"
+#include "platform/common/png.h"
 
-using namespace host;
+using namespace common;
 
 namespace {
 

@@ -1,7 +1,7 @@
-// The window's scaler: whole-number blow-up, then a linear step down. Rows
+// The picture scaler (window and page): whole-number blow-up, then a linear step down. Rows
 // come out even (each picture row gets the same share, give or take one
 // output row) and blending happens only across a seam between neighbours.
-#include "platform/host/display/scaler.h"
+#include "platform/common/scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "platform/pc/adapter.h"
 
-namespace host {
+namespace common {
 namespace {
 
 TEST(ScalerTest, WholeMultiplesAreNearestPixelOnly) {
@@ -118,4 +118,4 @@ TEST(ScalerTest, ScaledPictureFollowsTheTaps) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace common

@@ -1,4 +1,4 @@
-// The parser of a terminal's answers and the palette conversation built on
+// The parser of a terminal's answers and the palette query built on
 // it, over tables of what terminals send: each answer form, keys typed
 // around answers, answers cut short, broken or for another entry.
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST(TerminalAnswerParserTest, EveryByteOutsideAnEscapeIsAKey) {
   EXPECT_EQ(parsed.keys, bytes);
 }
 
-// What a terminal answers to a round: for each query the conversation sent
+// What a terminal answers to a round: for each query the query sent
 // (`ESC ] 4 ; N ; ?` then `ESC [ 5 n`), the colour `answer(N)` gives, if
 // any, then a status report.
 std::string Answer(const std::string& round, const std::function<std::string(int)>& answer) {
@@ -125,12 +125,12 @@ std::string Answer(const std::string& round, const std::function<std::string(int
   return out;
 }
 
-void Feed(PaletteConversation& conversation, const std::string& bytes) {
+void Feed(PaletteQuery& query, const std::string& bytes) {
   TerminalAnswerParser parser;
   std::string keys;
   for (char c : bytes) {
     TerminalAnswer answer;
-    if (parser.Feed(static_cast<uint8_t>(c), answer, keys)) conversation.Take(answer);
+    if (parser.Feed(static_cast<uint8_t>(c), answer, keys)) query.Take(answer);
   }
   EXPECT_EQ(keys, "");
 }
@@ -140,45 +140,44 @@ std::string Colour(int entry, const char* spec, bool with_index = true) {
 }
 
 TEST(PaletteConversationTest, AnXtermLikeTerminalIsGivenBackWhatItReported) {
-  PaletteConversation conversation;
-  const std::string first = conversation.NextRound();
+  PaletteQuery query;
+  const std::string first = query.NextRound();
   EXPECT_EQ(first, "\033]4;1;?\a\033[5n\033]4;1;rgb:12/34/56\a\033]4;1;?\a\033[5n");
   bool probe_set = false;
-  Feed(conversation, Answer(first, [&](int entry) {
+  Feed(query, Answer(first, [&](int entry) {
          // Before the set its own red; after it, what was set.
          const std::string answer = Colour(entry, probe_set ? "rgb:1212/3434/5656" : "rgb:cdcd/0000/0000");
          probe_set = true;
          return answer;
        }));
-  ASSERT_TRUE(conversation.RoundDone());
-  EXPECT_TRUE(conversation.answered());
-  const std::string second = conversation.NextRound();
-  Feed(conversation, Answer(second, [](int entry) {
+  ASSERT_TRUE(query.RoundDone());
+  EXPECT_TRUE(query.answered());
+  const std::string second = query.NextRound();
+  Feed(query, Answer(second, [](int entry) {
          return entry == 0 ? Colour(0, "rgb:0000/0000/0000") : Colour(entry, "rgb:ffff/ffff/ffff");
        }));
-  EXPECT_TRUE(conversation.RoundDone());
-  EXPECT_EQ(conversation.NextRound(), "");
-  const std::string restore = conversation.Restore();
+  EXPECT_TRUE(query.RoundDone());
+  EXPECT_EQ(query.NextRound(), "");
+  const std::string restore = query.Restore();
   EXPECT_EQ(restore.find("\033]104\a\033]4;0;rgb:0000/0000/0000;1;rgb:cdcd/0000/0000;2;rgb:ffff/ffff/ffff;"), 0u)
       << restore;
   EXPECT_NE(restore.find(";255;rgb:ffff/ffff/ffff\a"), std::string::npos);
   EXPECT_EQ(restore.find('\a', 6), restore.size() - 1) << "one OSC 4 for every entry";
-  EXPECT_EQ(conversation.UndoProbe(), "\033]104;1\a\033]4;1;rgb:cdcd/0000/0000\a");
+  EXPECT_EQ(query.UndoProbe(), "\033]104;1\a\033]4;1;rgb:cdcd/0000/0000\a");
 }
 
 TEST(PaletteConversationTest, AnswersWithoutAnIndexBelongToTheirQuery) {
   // tmux 3.3: only entries 0 to 7, only once set, and no index; here the
   // user had set entry 3.
-  PaletteConversation conversation;
+  PaletteQuery query;
   int answers = 0;
-  Feed(conversation, Answer(conversation.NextRound(),
-                            [&](int) { return ++answers == 2 ? Colour(1, "rgb:12/34/56", false) : std::string(); }));
-  EXPECT_TRUE(conversation.answered());
-  Feed(conversation, Answer(conversation.NextRound(), [](int entry) {
-         return entry == 3 ? Colour(3, "rgb:0101/0202/0303", false) : std::string();
-       }));
-  EXPECT_EQ(conversation.Restore(), "\033]104\a\033]4;3;rgb:0101/0202/0303\a");
-  EXPECT_EQ(conversation.UndoProbe(), "\033]104;1\a");
+  Feed(query, Answer(query.NextRound(),
+                     [&](int) { return ++answers == 2 ? Colour(1, "rgb:12/34/56", false) : std::string(); }));
+  EXPECT_TRUE(query.answered());
+  Feed(query, Answer(query.NextRound(),
+                     [](int entry) { return entry == 3 ? Colour(3, "rgb:0101/0202/0303", false) : std::string(); }));
+  EXPECT_EQ(query.Restore(), "\033]104\a\033]4;3;rgb:0101/0202/0303\a");
+  EXPECT_EQ(query.UndoProbe(), "\033]104;1\a");
 }
 
 TEST(PaletteConversationTest, NoPaletteModeWithoutTheProbeReadBack) {
@@ -191,27 +190,27 @@ TEST(PaletteConversationTest, NoPaletteModeWithoutTheProbeReadBack) {
       {"a colour other than the one set", [](int) { return Colour(1, "rgb:1212/3434/5757"); }},
   };
   for (const auto& c : cases) {
-    PaletteConversation conversation;
+    PaletteQuery query;
     int queries = 0;
-    Feed(conversation, Answer(conversation.NextRound(),
-                              [&](int entry) { return ++queries == 2 ? c.probe_answer(entry) : std::string(); }));
-    EXPECT_TRUE(conversation.RoundDone()) << c.what;
-    EXPECT_FALSE(conversation.answered()) << c.what;
-    EXPECT_EQ(conversation.NextRound(), "") << c.what;
-    EXPECT_EQ(conversation.Restore(), "\033]104\a") << c.what;
+    Feed(query,
+         Answer(query.NextRound(), [&](int entry) { return ++queries == 2 ? c.probe_answer(entry) : std::string(); }));
+    EXPECT_TRUE(query.RoundDone()) << c.what;
+    EXPECT_FALSE(query.answered()) << c.what;
+    EXPECT_EQ(query.NextRound(), "") << c.what;
+    EXPECT_EQ(query.Restore(), "\033]104\a") << c.what;
   }
 }
 
 TEST(PaletteConversationTest, ARoundWithoutItsReportsIsNotDone) {
-  PaletteConversation conversation;
-  conversation.NextRound();
+  PaletteQuery query;
+  query.NextRound();
   // The probe read back, but one status report never came.
-  Feed(conversation, "\033[0n" + Colour(1, "rgb:12/34/56"));
-  EXPECT_FALSE(conversation.RoundDone());
+  Feed(query, "\033[0n" + Colour(1, "rgb:12/34/56"));
+  EXPECT_FALSE(query.RoundDone());
   // A second answer in the same slot, or one after the last report, changes nothing.
-  Feed(conversation, Colour(1, "rgb:00/00/00") + "\033[0n" + Colour(1, "rgb:00/00/00"));
-  EXPECT_TRUE(conversation.RoundDone());
-  EXPECT_TRUE(conversation.answered());
+  Feed(query, Colour(1, "rgb:00/00/00") + "\033[0n" + Colour(1, "rgb:00/00/00"));
+  EXPECT_TRUE(query.RoundDone());
+  EXPECT_TRUE(query.answered());
 }
 
 }  // namespace

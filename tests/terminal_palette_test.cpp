@@ -29,7 +29,7 @@ namespace {
 using test_support::NowMs;
 using test_support::ReadFile;
 
-// A terminal reduced to what the palette conversation asks of one.
+// A terminal reduced to what the palette query asks of one.
 class FakeTerminal {
  public:
   enum class Style {

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-namespace pc {
+namespace common {
 
 // Where the grid lies in a view of `width` x `height`: square cells `pitch`
 // dots apart, the last `gap` dots of each in the background, the whole grid
@@ -27,4 +27,4 @@ void DrawPaletteView(const uint32_t colours[256], int marked, uint32_t backgroun
 // the border or a point outside.
 int PaletteViewEntryAt(int x, int y, int width, int height);
 
-}  // namespace pc
+}  // namespace common

@@ -1,7 +1,7 @@
 // The palette view's grid.
-#include "platform/pc/palette_view.h"
+#include "platform/common/palette_view.h"
 
-namespace pc {
+namespace common {
 
 namespace {
 
@@ -65,4 +65,4 @@ void DrawPaletteView(const uint32_t colours[256], int marked, uint32_t backgroun
   }
 }
 
-}  // namespace pc
+}  // namespace common

@@ -1,5 +1,5 @@
-// The frame-timing log of the benchmarks.
-#include "platform/host/capture/timing.h"
+// The frame log of the benchmarks.
+#include "bench/frame_log.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include "platform/host/display/display.h"
 #include "platform/pc/clock.h"
 
-namespace host {
+namespace bench {
 
 namespace {
 
@@ -37,19 +37,19 @@ void FrameShown(int64_t frame, size_t bytes) {
 
 }  // namespace
 
-bool TimingStart() {
+bool FrameLogStart() {
   const char* path = getenv("PALETTE_DEMO_TIMING");
   g_on = path && *path;
   if (g_on) {
     g_path = path;
     g_frames.reserve(1 << 16);
     pc::ClockAddFrameEndHook(FrameEnded);
-    DisplaySetShownHook(FrameShown);
+    host::DisplaySetShownHook(FrameShown);
   }
   return g_on;
 }
 
-void TimingFinish() {
+void FrameLogFinish() {
   if (!g_on) return;
   g_on = false;
   FILE* file = fopen(g_path.c_str(), "w");
@@ -61,4 +61,4 @@ void TimingFinish() {
   fclose(file);
 }
 
-}  // namespace host
+}  // namespace bench

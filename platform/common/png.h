@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace host {
+namespace common {
 
 // The PNG of a `width` x `height` picture of colour indices, rows top to
 // bottom, whose 256-entry palette is the DAC `dac` as the screen shows it.
@@ -18,4 +18,4 @@ std::vector<uint8_t> EncodeIndexedPng(const uint8_t* pixels, int width, int heig
 // cursor as that frame shows it) with the current DAC.
 std::vector<uint8_t> EncodeMonitorPng(int64_t frame);
 
-}  // namespace host
+}  // namespace common

@@ -1,10 +1,10 @@
 // The picture scaler.
-#include "platform/host/display/scaler.h"
+#include "platform/common/scaler.h"
 
 #include <math.h>
 #include <string.h>
 
-namespace host {
+namespace common {
 
 std::vector<PictureScaler::Tap> PictureScaler::Taps(int source_size, int target_size) {
   std::vector<Tap> taps(static_cast<size_t>(target_size));
@@ -112,4 +112,15 @@ int PictureScaler::ScaleRows(const uint8_t* pixels, const uint32_t* lookup, uint
   return first_target < 0 ? 0 : first_target;
 }
 
-}  // namespace host
+bool ChangedRows(const uint8_t* before, const uint8_t* after, int width, int height, int& first, int& last) {
+  const size_t row_bytes = static_cast<size_t>(width);
+  const auto same = [&](int row) { return memcmp(before + row * row_bytes, after + row * row_bytes, row_bytes) == 0; };
+  first = 0;
+  while (first < height && same(first)) ++first;
+  if (first == height) return false;
+  last = height - 1;
+  while (same(last)) --last;
+  return true;
+}
+
+}  // namespace common

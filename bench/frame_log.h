@@ -1,4 +1,4 @@
-// Frame timing for the benchmarks. With PALETTE_DEMO_TIMING=FILE in the
+// The frame log of the benchmarks. With PALETTE_DEMO_TIMING=FILE in the
 // environment, the displays log when each frame was due, when its end was
 // seen and when it was shown, and FILE gets one line per frame at exit:
 //   FRAME DUE_NS ENDED_NS SHOWN_NS BYTES
@@ -9,13 +9,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace host {
+namespace bench {
 
-// Reads the environment; when timing is wanted, hooks itself to the clock's
+// Reads the environment; when the log is wanted, hooks itself to the clock's
 // frame ends and the display's shown frames (start it before the display,
 // so that it sees a frame end before the display shows it) and returns true.
-bool TimingStart();
+bool FrameLogStart();
 // Writes the file.
-void TimingFinish();
+void FrameLogFinish();
 
-}  // namespace host
+}  // namespace bench

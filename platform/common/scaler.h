@@ -1,5 +1,5 @@
-// The window's picture scaler: the monitor's picture (320x200, or the
-// 720x400 text screen) to any size, with sharp pixels and no uneven rows.
+// The picture scaler of the window and the page: the monitor's picture
+// (320x200, or the 720x400 text screen) to any size, with sharp pixels and no uneven rows.
 // Each axis is blown up by the smallest whole number that reaches the target
 // with nearest-pixel sampling and then brought down to it linearly; since
 // the blown-up rows are whole copies, the linear step blends only across the
@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace host {
+namespace common {
 
 class PictureScaler {
  public:
@@ -56,6 +56,10 @@ class PictureScaler {
   int row_a_source_ = -1, row_b_source_ = -1;
 };
 
+// The first and last rows in which two pictures of `width` x `height` colour
+// indices differ; false when none do.
+bool ChangedRows(const uint8_t* before, const uint8_t* after, int width, int height, int& first, int& last);
+
 // a + (b - a) * weight / 256, for each of the four bytes; rows of `count`
 // pixels at once below.
 inline uint32_t BlendColours(uint32_t a, uint32_t b, uint32_t weight) {
@@ -65,4 +69,4 @@ inline uint32_t BlendColours(uint32_t a, uint32_t b, uint32_t weight) {
 }
 void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count, uint32_t weight);
 
-}  // namespace host
+}  // namespace common

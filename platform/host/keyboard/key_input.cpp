@@ -1,5 +1,5 @@
 // The terminal and stream key sources, and the host's waits for keys.
-#include "platform/host/terminal/key_input.h"
+#include "platform/host/keyboard/key_input.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -111,7 +111,7 @@ void DecodeFrom(uint8_t byte) {
 
 // Reads until at least one key has come or, when `block` is false, until
 // nothing more is ready now.
-void Fill(bool block) {
+void TakeInput(bool block) {
   KeyInput& in = g_input;
   const uint64_t arrivals = pc::KeyboardArrivals();
   while (pc::KeyboardArrivals() == arrivals) {
@@ -152,7 +152,7 @@ void Use(Kind kind, int fd) {
 
 }  // namespace
 
-void KeyInputStart() { pc::KeyboardSetFront({Fill, Wait, Pump, DisplayKeys}); }
+void KeyInputStart() { pc::KeyboardSetFront({TakeInput, Wait, Pump, DisplayKeys}); }
 
 void KeyInputUseTerminal(int fd) { Use(Kind::kTerminal, fd); }
 

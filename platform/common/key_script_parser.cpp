@@ -1,9 +1,11 @@
 // The key-script parser.
-#include "platform/pc/key_script.h"
+#include "platform/common/key_script_parser.h"
 
-#include "platform/pc/text.h"
+#include "platform/common/message.h"
 
-namespace pc {
+namespace common {
+
+using namespace pc;
 
 namespace {
 
@@ -51,11 +53,6 @@ bool ParseNumber(std::string_view text, int64_t limit, int64_t& value) {
   return value <= limit;
 }
 
-void Lower(std::string_view text, std::string& lower) {
-  lower.clear();
-  for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool ParseKey(std::string_view text, DosKey& key, std::string& error) {
   if (text.size() == 1) {
     const unsigned char c = static_cast<unsigned char>(text[0]);
@@ -75,8 +72,7 @@ bool ParseKey(std::string_view text, DosKey& key, std::string& error) {
     key = CharKey(static_cast<uint8_t>(code));
     return true;
   }
-  std::string lower;
-  Lower(text, lower);
+  const std::string lower = LowerAscii(text);
   for (const NamedKey& named : kNamedKeys) {
     if (lower == named.name) {
       key = named.key;
@@ -132,4 +128,4 @@ bool ParseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::
   return true;
 }
 
-}  // namespace pc
+}  // namespace common
