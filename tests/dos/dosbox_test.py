@@ -7,18 +7,19 @@ that the step before is done.
 
 Two runs write to the screen while DOSBox records its video (Ctrl+Alt+F5, a
 ZMBV file a mode, decoded frame by frame with ffmpeg): one with the
-coprocessor, one with NO87 set so that the program takes its integer path,
-each at a fixed speed (RECORDED_RUNS). Every frame of the fan, the colours
-cycling after it and both fades must equal a frame of the host build run
-with the same keys at the frames where DOSBox got them, the host's frame
-numbers running on by one, and the two paths' frames must be the same.
-DOSBox's own ways are allowed for: it shows a mode switch a few frames late
-and the first frame of a mode may be torn, and the noise takes real time
-behind the black palette (the emulated PC's processor takes none). The
-intro and exit screens are checked against the host's text snapshots of the
-same moments, cell for cell (which cells hold ink in scan lines 0 to 12 of
-their glyph, so the cursor, whose blink phase is DOSBox's, does not count;
-DOSBox draws 8-dot cells, the host 9-dot ones, each from its own font).
+coprocessor at DOSBox's default speed, one with NO87 set so that the program
+takes its slower integer path, at a higher speed (RECORDED_RUNS). Every
+frame of the fan, the colours cycling after it and both fades must equal a
+frame of the host build run with the same keys at the frames where DOSBox
+got them, the host's frame numbers running on by one, and the two paths'
+frames must be the same. DOSBox's own ways are allowed for: it shows a mode
+switch a few frames late and the first frame of a mode may be torn, and the
+noise takes real time behind the black palette (the emulated PC's processor
+takes none). The intro and exit screens are checked against the host's text
+snapshots of the same moments, cell for cell (which cells hold ink in scan
+lines 0 to 12 of their glyph, so the cursor, whose blink phase is DOSBox's,
+does not count; DOSBox draws 8-dot cells, the host 9-dot ones, each from its
+own font).
 
 A third run, at DOSBox's default speed, has its output redirected to a file
 inside DOS; against the host build run with a matching key script it checks
@@ -62,11 +63,10 @@ HOST_CLOSING_FRAME = 720
 TEXT_COLUMNS, TEXT_ROWS, CELL_HEIGHT, INK_LINES = 80, 25, 16, 13
 GRAPHICS_WIDTH, GRAPHICS_HEIGHT = 320, 200
 
-# The recorded runs: what, NO87 set, DOSBox's speed. Each path at a speed
-# with room above the lowest at which it shows every frame
-# (bench/dos_cycles.bench.sh): DOSBox's default of 3000 a millisecond is not
-# enough yet for the x87 path's longest line pairs.
-RECORDED_RUNS = (("x87 path", False, "fixed 5000"), ("integer path", True, "fixed 45000"))
+# The recorded runs: what, NO87 set, DOSBox's speed (None: its default).
+# The integer path is slower; it runs at a speed with room above the lowest
+# at which it shows every frame (bench/dos_cycles.bench.sh).
+RECORDED_RUNS = (("x87 path", False, None), ("integer path", True, "fixed 45000"))
 
 # The host's key for the intro in the frame-by-frame comparison; the others
 # follow from how long DOSBox took.
@@ -731,7 +731,7 @@ def main():
         for what, no_coprocessor, cycles in RECORDED_RUNS:
             folder = os.path.join(work, what.replace(" ", "-"))
             os.makedirs(folder)
-            Log(f"{what}: cycles={cycles}")
+            Log(f"{what}: cycles={cycles or 'as DOSBox sets it'}")
             videos = RecordScreens(folder, com, display, host, cycles=cycles, no_coprocessor=no_coprocessor)
             video_faults, shown[what] = CheckVideo(args.host, folder, videos, what)
             faults += video_faults
