@@ -66,7 +66,7 @@ GRAPHICS_WIDTH, GRAPHICS_HEIGHT = 320, 200
 # The recorded runs: what, NO87 set, DOSBox's speed (None: its default).
 # The integer path is slower; it runs at a speed with room above the lowest
 # at which it shows every frame (bench/dos_cycles.bench.sh).
-RECORDED_RUNS = (("x87 path", False, None), ("integer path", True, "fixed 45000"))
+RECORDED_RUNS = (("x87 path", False, None), ("integer path", True, "fixed 25000"))
 
 # The host's key for the intro in the frame-by-frame comparison; the others
 # follow from how long DOSBox took.
