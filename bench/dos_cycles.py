@@ -13,6 +13,8 @@ import shutil
 import sys
 import tempfile
 
+# The test's module is read, not compiled into the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "dos"))
 import dosbox_test as dos  # noqa: E402
 
