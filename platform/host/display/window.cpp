@@ -14,6 +14,7 @@
 // key does, at any stage.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -63,7 +64,10 @@ struct WindowState {
   bool dirty = true;          // the whole window needs drawing whatever the adapter did
   bool idle = false;          // in Idle, which has seen the events already
   bool palette_view = false;  // F12: the DAC's grid beside the picture
+  bool lost = false;          // the window system's connection broke: nothing more is asked of it
   uint32_t view_dac_generation = 0;
+  bool covering = false;             // full screen made by covering the screen, where no window manager is
+  SDL_Rect windowed = {0, 0, 0, 0};  // where the window was before it covered the screen
 };
 
 WindowState g_window;
@@ -264,11 +268,54 @@ void SaveFrame() {
           kMaxScreenshots - 1);
 }
 
+// Whether the window is on an X server where no window manager runs (none
+// has named itself on the root window, as window managers do): a request
+// for full screen would then reach no one, while SDL would size the window's
+// pixels for the whole screen all the same.
+bool BareXServer() {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(PALETTE_DEMO_HAVE_XLIB)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(g_window.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     type != None && count > 0;
+  if (data) XFree(data);
+  return !named;
+#else
+  return false;
+#endif
+}
+
 void ToggleFullScreen() {
-  SDL_Window* window = g_window.window;
-  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  g_window.dirty = true;
+  WindowState& w = g_window;
+  if (w.covering || BareXServer()) {
+    // Nothing would act on the request: the window covers the screen itself,
+    // and goes back where it was.
+    if (!w.covering) {
+      SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
+      SDL_GetWindowSize(w.window, &w.windowed.w, &w.windowed.h);
+      SDL_Rect screen;
+      if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w.window), &screen) != 0) return;
+      SDL_SetWindowPosition(w.window, screen.x, screen.y);
+      SDL_SetWindowSize(w.window, screen.w, screen.h);
+    } else {
+      SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
+      SDL_SetWindowPosition(w.window, w.windowed.x, w.windowed.y);
+    }
+    w.covering = !w.covering;
+  } else {
+    const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  w.dirty = true;
 }
 
 void HandleKey(const SDL_KeyboardEvent& event) {
@@ -327,7 +374,8 @@ void Idle() {
 
 void CloseWindow() {
   KeyInputSetDisplayKeys(false);
-  if (g_window.window) SDL_DestroyWindow(g_window.window);
+  g_window.covering = false;
+  if (g_window.window && !g_window.lost) SDL_DestroyWindow(g_window.window);
   g_window.window = nullptr;
   g_window.fit = Rect{0, 0, 0, 0};
 }
@@ -367,6 +415,25 @@ bool Available() {
   return StartVideo(why);
 }
 
+// The X server gone (killed, or its connection cut): Xlib calls this from
+// whatever call found out, and ends the process if it returns. The way out
+// instead: the recording completed, the terminal given back, one line.
+int DisplayLost(void*) {
+  g_window.lost = true;
+  HostExit(kExitDisplayLost, "--display=window: the display was lost");
+}
+
+// Xlib is in the process where SDL's x11 driver runs; its handler is set
+// through it, without linking it.
+void WatchTheConnection() {
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!xlib) return;
+  using Handler = int (*)(void*);
+  const auto set_handler = reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (set_handler) set_handler(DisplayLost);
+  dlclose(xlib);
+}
+
 bool Open(std::string& error) {
   std::string why;
   if (!StartVideo(why)) {
@@ -374,6 +441,7 @@ bool Open(std::string& error) {
     return false;
   }
   OpenWindow();
+  WatchTheConnection();
   KeyInputSetIdleHook(Idle, kIdlePeriodMs, ConnectionFd());
   return true;
 }
@@ -391,6 +459,7 @@ void FrameEnded(int64_t frame) {
 
 void Close() {
   CloseWindow();
+  if (g_window.lost) return;
   if (g_window.video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_window.video = false;
   SDL_Quit();
@@ -398,6 +467,6 @@ void Close() {
 
 }  // namespace
 
-const Display kWindowDisplay = {"window", Available, Open, ModeChanged, FrameEnded, Close};
+const Display palette_demo_window = {"window", Available, Open, ModeChanged, FrameEnded, Close};
 
 }  // namespace host
