@@ -42,8 +42,11 @@
       }
     }
     const hash = location.hash;
-    const cut = location.search && hash && !/^#scale=(page|browser)$/.test(hash) ? hash : '';
-    return { args, speed, snapshots, cut };
+    if (location.search && hash && !/^#scale=(page|browser)$/.test(hash)) {
+      return { refusal: `the address goes on after a '#' (${Printable(hash)}), and '#' ends a query string: what ` +
+                        "follows it never reached the program. Write '#' as %23 (keys=%23255 for the code 255)." };
+    }
+    return { args, speed, snapshots };
   }
 
   // Text as the page shows it: control characters escaped, long text cut.
@@ -419,7 +422,7 @@
       this.over = true;
       this.error = error;
       this.status = 64;
-      ShowMessage('The query string was refused', `${error}${query.cut ? CutNote(query.cut) : ''}\n\n` +
+      ShowMessage('The query string was refused', `${error}\n\n` +
                   'Nothing was run (the command line would end with status 64).', true);
     }
     usage(text) {
@@ -445,9 +448,9 @@
       }
       if (!this.dac) return;
       let index = this.pointing.entry, where = '';
-      if (this.pointing.pixel) {
-        const { x, y } = this.pointing.pixel;
-        index = this.indexAt(this.pointing.pixel);
+      if (this.pointing.at) {
+        const { x, y } = PixelAt(this.pointing.at);
+        index = this.indexAt(this.pointing.at);
         where = `Pixel ${x}, ${y}: `;
       }
       if (index < 0) {
@@ -459,28 +462,28 @@
     }
     point(pointing) {
       this.pointing = pointing;
-      const entry = pointing ? (pointing.pixel ? this.indexAt(pointing.pixel) : pointing.entry) : -1;
+      const entry = pointing ? (pointing.at ? this.indexAt(pointing.at) : pointing.entry) : -1;
       if (entry !== this.marked) {
         this.marked = entry;
         if (this.wake) this.wake();
       }
       this.describe();
     }
-    indexAt({ x, y }) {
+    // The entry of the pixel at `at` (fractions of the picture's width and height).
+    indexAt(at) {
+      const { x, y } = PixelAt(at);
       if (!this.indices || x < 0 || y < 0 || x >= shown.width || y >= shown.height) return -1;
       return this.indices[y * shown.width + x];
     }
     // The query string that replays this run: each key the program took, at
-    // its frame.
+    // its frame, and the speed it ends at. At maximum speed the replay is the
+    // run frame for frame; in real time the fan's drawing and the fades take
+    // the host's time, which the frames of another run need not match.
     shareQuery() {
       const script = this.given.map(({ packed, frame }) => `${ScriptKey(packed)}@${frame}`).join(',');
-      return `?keys=${encodeURIComponent(script).replace(/%2C/g, ',').replace(/%40/g, '@')}`;
+      const speed = speedSelect.value === '1' ? '' : `&speed=${speedSelect.value}`;
+      return `?keys=${encodeURIComponent(script).replace(/%2C/g, ',').replace(/%40/g, '@')}${speed}`;
     }
-  }
-
-  function CutNote(cut) {
-    return `\n\nThe address goes on after a '#' (${Printable(cut)}), and '#' ends a query string: what follows it ` +
-           "never reached the program. Write '#' as %23 (keys=%23255 for the code 255).";
   }
 
   // The refused query string, the options or the version, in place of the
@@ -658,12 +661,14 @@
     run.point({ entry: program._PageViewEntryAt(Math.floor((event.clientX - box.left) * ratio),
                                                 Math.floor((event.clientY - box.top) * ratio), palette.width) });
   }
+  // A pixel is pointed at as a place in the picture, which is another pixel
+  // when the mode changes.
   function PointAtPixel(event) {
     if (!run) return;
     const box = picture.getBoundingClientRect();
-    run.point({ pixel: { x: Math.floor(((event.clientX - box.left) / box.width) * shown.width),
-                         y: Math.floor(((event.clientY - box.top) / box.height) * shown.height) } });
+    run.point({ at: { x: (event.clientX - box.left) / box.width, y: (event.clientY - box.top) / box.height } });
   }
+  const PixelAt = ({ x, y }) => ({ x: Math.floor(x * shown.width), y: Math.floor(y * shown.height) });
   for (const [element, Point] of [[palette, PointAtEntry], [monitor, PointAtPixel]]) {
     element.addEventListener('pointermove', Point);
     element.addEventListener('pointerdown', Point);
