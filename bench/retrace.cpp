@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "draw/draw.h"
 #include "palette/palette.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

@@ -21,12 +21,9 @@ set(PALETTE_DEMO_PC_SOURCES
   platform/pc/clock.cpp
   platform/pc/console.cpp
   platform/pc/input_status.cpp
-  platform/pc/key_script.cpp
   platform/pc/keyboard.cpp
   platform/pc/machine.cpp
   platform/pc/monitor.cpp
-  platform/pc/palette_view.cpp
   platform/pc/runtime.cpp
-  platform/pc/text.cpp
   platform/pc/text_screen.cpp
 )

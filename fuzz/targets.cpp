@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/cli/options.h"
+#include "platform/common/key_script_parser.h"
+#include "platform/common/options.h"
 #include "platform/host/terminal/answer_parser.h"
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/palette_query.h"
-#include "platform/pc/key_script.h"
 
 using namespace host;
+using namespace common;
 
 namespace {
 
@@ -108,7 +109,7 @@ void FuzzKeyScript(const uint8_t* data, size_t size) {
   std::vector<pc::ScriptKey> keys;
   std::string error;
   const std::string script(reinterpret_cast<const char*>(data), size);
-  if (!pc::ParseKeyScript(script, keys, error)) {
+  if (!common::ParseKeyScript(script, keys, error)) {
     CheckOneLine(error);
     return;
   }
@@ -144,8 +145,8 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
 void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
   // As for the key decoder, 0xFF 0xFF stands for "the wait ran out here".
   TerminalAnswerParser parser;
-  PaletteConversation conversation;
-  conversation.NextRound();
+  PaletteQuery query;
+  query.NextRound();
   std::string keys, input;
   size_t answered_bytes = 0, dropped = 0;
   int statuses = 0, probe_colours = 0;
@@ -154,9 +155,9 @@ void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
     answered_bytes += answer.size;
     statuses += answer.kind == TerminalAnswer::Kind::kStatus;
     probe_colours +=
-        answer.kind == TerminalAnswer::Kind::kColour && memcmp(answer.rgb, PaletteConversation::kProbeColour, 3) == 0;
-    conversation.Take(answer);
-    if (conversation.RoundDone()) conversation.NextRound();
+        answer.kind == TerminalAnswer::Kind::kColour && memcmp(answer.rgb, PaletteQuery::kProbeColour, 3) == 0;
+    query.Take(answer);
+    if (query.RoundDone()) query.NextRound();
   };
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 0xFF && i + 1 < size && data[i + 1] == 0xFF) {
@@ -192,6 +193,6 @@ void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
     ++at;
   }
   // Palette mode needs the probe's colour read back between two reports.
-  if (conversation.answered()) Require(statuses >= 1 && probe_colours >= 1);
-  CheckRestore(conversation.Restore());
+  if (query.answered()) Require(statuses >= 1 && probe_colours >= 1);
+  CheckRestore(query.Restore());
 }

@@ -1,6 +1,6 @@
 // Fuzz targets for everything that reads outside input: the terminal key
 // decoder, the key-script parser, the command-line parser and the parser of
-// the terminal's answers (with the palette conversation built on it). Each checks
+// the terminal's answers (with the palette query built on it). Each checks
 // its own invariants and aborts on a breach; the fuzzers and the regression
 // tests share them.
 #pragma once

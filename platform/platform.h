@@ -1,5 +1,7 @@
-// The machine as the demonstration sees it: what a PC and its runtime give
-// the program, one line each. The host build implements these over an
+// What the demonstration reaches of the machine, declared here and nowhere
+// else: port I/O, the video BIOS, the far byte fill, the console and the
+// runtime; and the program's entry and the runtime's random rule, which both
+// machines share. The host program and the web page implement them over the
 // emulated PC (platform/pc/), the DOS build over the real one
 // (platform/dos/). Nothing in demo/, vga/, palette/ or draw/ reaches the
 // machine any other way.

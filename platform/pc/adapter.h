@@ -19,6 +19,19 @@ constexpr int kPictureBytes = kScreenWidth * kScreenHeight;
 // A 6-bit DAC intensity as the 8-bit value the screen shows.
 constexpr uint8_t ExpandIntensity(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
+// A DAC entry (6-bit red, green, blue) as the 8-bit colour the screen shows.
+struct Rgb {
+  uint8_t r, g, b;
+};
+constexpr Rgb DacToRgb(const uint8_t entry[3]) {
+  return {ExpandIntensity(entry[0]), ExpandIntensity(entry[1]), ExpandIntensity(entry[2])};
+}
+// The same as one word, 0xRRGGBB.
+constexpr uint32_t DacToRgbWord(const uint8_t entry[3]) {
+  return uint32_t{ExpandIntensity(entry[0])} << 16 | uint32_t{ExpandIntensity(entry[1])} << 8 |
+         ExpandIntensity(entry[2]);
+}
+
 struct Adapter {
   uint8_t dac[256][3];      // 6-bit red, green, blue
   uint8_t write_index;      // 3C8h

@@ -1,14 +1,8 @@
-// A key script, `KEY[@FRAME],...`: each item is pressed at its frame, or at
-// the frame of the item before it (frame 0 for the first). KEY is one
-// printable character other than `,` and `@`, a name (enter, esc, f1 ...),
-// or #N for a raw code 0 to 255.
+// A key script as the keyboard plays it: each key pressed at its frame
+// (platform/common/key_script_parser.h reads one from text).
 #pragma once
 
 #include <stdint.h>
-
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/pc/dos_keys.h"
 
@@ -18,8 +12,5 @@ struct ScriptKey {
   DosKey key;
   int64_t frame;
 };
-
-// Parses a script; on a fault returns false with `error` naming it.
-bool ParseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::string& error);
 
 }  // namespace pc

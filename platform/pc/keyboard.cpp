@@ -75,8 +75,8 @@ void TakeScriptKeys() { TakeScriptKeysUpTo(ClockFrame()); }
 void ScriptFrameEnded(int64_t frame) { TakeScriptKeysUpTo(frame + 1); }
 
 void Fill(bool block) {
-  if (g_front.fill)
-    g_front.fill(block);
+  if (g_front.take_input)
+    g_front.take_input(block);
   else
     KeyboardEndInput();
 }

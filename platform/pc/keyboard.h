@@ -12,7 +12,11 @@
 
 #include <vector>
 
+#include <stddef.h>
 #include "platform/pc/dos_keys.h"
+
+#include <vector>
+
 #include "platform/pc/key_script.h"
 
 namespace pc {
@@ -21,7 +25,7 @@ namespace pc {
 struct KeyboardFront {
   // Takes in the input that is ready (KeyboardPush, KeyboardEndInput); with
   // `block`, waits until a key has come or the input has ended.
-  void (*fill)(bool block);
+  void (*take_input)(bool block);
   // Waits up to `timeout_ms` (-1: until something may have brought a key)
   // without reading the input.
   void (*wait)(int timeout_ms);

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/cli/options.h"
-#include "platform/pc/bios.h"
+#include "platform/common/options.h"
 #include "platform/pc/clock.h"
-#include "platform/pc/console.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
@@ -19,10 +17,8 @@
 
 namespace {
 
-constexpr int kExitUsage = 64;
-
 // What the page cannot do, refused as the command line refuses a bad option.
-bool RefusedHere(const host::Options& options, std::string& error) {
+bool RefusedHere(const common::Options& options, std::string& error) {
   if (options.display != "auto") {
     error = "display: the page has one display, its canvas";
     return false;
@@ -41,19 +37,19 @@ bool RefusedHere(const host::Options& options, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::Options options;
+  common::Options options;
   std::string error;
-  if (!host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error) ||
+  if (!common::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error) ||
       !RefusedHere(options, error)) {
     web::PageRefuse(error.c_str());
-    return kExitUsage;
+    return common::kExitUsage;
   }
   if (options.version) {
     web::PageShowUsage("palette-demo " PALETTE_DEMO_VERSION "\n");
     return 0;
   }
   if (options.help) {
-    web::PageShowUsage(host::UsageText().c_str());
+    web::PageShowUsage(common::UsageText().c_str());
     return 0;
   }
 

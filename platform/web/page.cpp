@@ -20,15 +20,15 @@
 #include <emscripten.h>
 #include <string.h>
 
-#include "platform/host/capture/png.h"
-#include "platform/host/display/scaler.h"
+#include "platform/common/palette_view.h"
+#include "platform/common/png.h"
+#include "platform/common/scaler.h"
+#include "platform/common/snapshot_bytes.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/bios.h"
-#include "platform/pc/dos_keys.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/monitor.h"
-#include "platform/pc/palette_view.h"
 #include "platform/pc/text_screen.h"
 
 // clang-format off
@@ -94,7 +94,7 @@ constexpr uint32_t kViewBackground = 0xFF161616u;  // RGBA in memory: the page's
 constexpr uint32_t kViewMark = 0xFFFFFFFFu;
 
 struct PageState {
-  std::vector<host::SnapshotRequest> snapshots;
+  std::vector<common::SnapshotRequest> snapshots;
   double yielded_ms = 0;
   bool paused = false;
   bool watching = false;     // frames are shown
@@ -107,7 +107,7 @@ struct PageState {
   // The picture as the page takes it, RGBA: scaled to the monitor canvas's
   // size, or at its own size where the page scales it (JsMonitorSize 0).
   int monitor_size = -1;
-  host::PictureScaler scaler;
+  common::PictureScaler scaler;
   int scaled_width = 0, scaled_height = 0;
   std::vector<uint32_t> scaled;
   uint32_t text_generation = 0;  // of the rows last given to the page
@@ -145,26 +145,8 @@ void SleepUntil(int64_t ns) {
 
 // Colours as the canvas takes them: bytes red, green, blue, alpha.
 uint32_t Rgba(const uint8_t* dac_entry) {
-  return 0xFF000000u | uint32_t{pc::ExpandIntensity(dac_entry[2])} << 16 |
-         uint32_t{pc::ExpandIntensity(dac_entry[1])} << 8 | pc::ExpandIntensity(dac_entry[0]);
-}
-
-// The text screen's 25 rows, each ended by LF, as --snapshot=FRAME:FILE.txt
-// writes them.
-std::string TextRows() {
-  std::string rows;
-  for (int row = 0; row < pc::kTextRows; ++row) {
-    char line[pc::kTextRowUtf8Bytes];
-    rows.append(line, pc::TextRowUtf8(pc::g_adapter.text, row, line));
-    rows += '\n';
-  }
-  return rows;
-}
-
-bool IsText(const std::string& name) {
-  std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : name;
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".txt";
+  const pc::Rgb c = pc::DacToRgb(dac_entry);
+  return 0xFF000000u | uint32_t{c.b} << 16 | uint32_t{c.g} << 8 | c.r;
 }
 
 // The text screen's rows to the page, when they changed.
@@ -172,9 +154,89 @@ void ShowText() {
   PageState& p = g_page;
   const pc::TextScreen& screen = pc::g_adapter.text;
   if (p.text_valid && p.text_generation == screen.generation) return;
-  JsTextRows(TextRows().c_str());
+  JsTextRows(common::TextScreenRows().c_str());
   p.text_generation = screen.generation;
   p.text_valid = true;
+}
+
+// Makes the monitor's picture ready for the page, if it changed: true with
+// `count` rows of p.scaled from `first` to be put on the page.
+bool UpdatePicture(int& first, int& count) {
+  PageState& p = g_page;
+  const pc::Adapter& a = pc::g_adapter;
+  const int64_t frame = p.last_frame + 1;
+  const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
+  const int size = JsMonitorSize();
+  const bool resized = size != p.monitor_size;
+  first = count = 0;
+  if (p.picture_valid && stamp == p.shown && !resized) return false;
+  pc::MonitorRender(frame, p.rendered);
+  const int source_width = p.rendered.width, source_height = p.rendered.height;
+  int first_row = 0, last_row = source_height - 1;
+  // With the same colours and sizes only the rows that changed are put on
+  // the page: a blink of the cursor is one row of cells.
+  if (p.picture_valid && !resized && source_width == p.indices.width && source_height == p.indices.height &&
+      stamp.dac_generation == p.shown.dac_generation && stamp.pel_mask == p.shown.pel_mask &&
+      !common::ChangedRows(p.indices.pixels.data(), p.rendered.pixels.data(), source_width, source_height, first_row,
+                           last_row)) {
+    first_row = source_height;
+    last_row = source_height - 1;
+  }
+  const bool own_size = size == 0;
+  const int width = own_size ? source_width : size >> 16 & 0xFFFF, height = own_size ? source_height : size & 0xFFFF;
+  if (resized || source_width != p.indices.width || source_height != p.indices.height) {
+    p.monitor_size = size;
+    p.scaled_width = width;
+    p.scaled_height = height;
+    p.scaled.assign(static_cast<size_t>(width) * height, 0);
+    if (!own_size) p.scaler.SetSize(width, height, source_width, source_height);
+  }
+  p.indices.pixels.swap(p.rendered.pixels);
+  p.indices.width = source_width;
+  p.indices.height = source_height;
+  uint32_t lookup[256];
+  for (int i = 0; i < 256; ++i) lookup[i] = Rgba(a.dac[i & a.pel_mask]);
+  if (first_row <= last_row && own_size) {
+    const size_t end = static_cast<size_t>(last_row + 1) * width;
+    for (size_t i = static_cast<size_t>(first_row) * width; i < end; ++i) p.scaled[i] = lookup[p.indices.pixels[i]];
+    first = first_row;
+    count = last_row - first_row + 1;
+  } else if (first_row <= last_row) {
+    first = p.scaler.ScaleRows(p.indices.pixels.data(), lookup, p.scaled.data(), width, first_row, last_row, count);
+  }
+  p.shown = stamp;
+  p.picture_valid = true;
+  return count > 0;
+}
+
+// What of the palette view is to be put on the page again.
+struct ViewChanges {
+  int side;
+  bool frame, colours;
+};
+
+// The palette view: its frame is drawn again only when its size or the mark
+// changes, its colours when the DAC does; nothing while it is hidden.
+ViewChanges UpdatePaletteView() {
+  PageState& p = g_page;
+  const pc::Adapter& a = pc::g_adapter;
+  const int side = JsViewSide(), marked = JsMarkedEntry();
+  const bool view_resized = !p.view_valid || side != p.view_side;
+  const ViewChanges changes = {side, side > 0 && (view_resized || marked != p.view_marked),
+                               side > 0 && (view_resized || p.view_dac_generation != a.dac_generation)};
+  if (changes.frame) {
+    static const uint32_t kClear[256] = {};
+    p.view.resize(static_cast<size_t>(side) * side);
+    common::DrawPaletteView(kClear, marked, kViewBackground, kViewMark, p.view.data(), side, side, side);
+  }
+  if (changes.colours) {
+    for (int i = 0; i < 256; ++i) p.view_colours[i] = Rgba(a.dac[i]);
+  }
+  p.view_side = side;
+  p.view_marked = marked;
+  p.view_dac_generation = a.dac_generation;
+  p.view_valid = true;
+  return changes;
 }
 
 // Puts the monitor's picture and the palette view on the page, each only if
@@ -182,85 +244,16 @@ void ShowText() {
 void Show() {
   PageState& p = g_page;
   const pc::Adapter& a = pc::g_adapter;
-  const int64_t frame = p.last_frame + 1;
-  const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
-  const int size = JsMonitorSize();
-  const bool resized = size != p.monitor_size;
-  bool picture_changed = !p.picture_valid || stamp != p.shown || resized;
-  int first = 0, count = 0;
-  if (picture_changed) {
-    pc::MonitorRender(frame, p.rendered);
-    const int source_width = p.rendered.width, source_height = p.rendered.height;
-    int first_row = 0, last_row = source_height - 1;
-    // With the same colours and sizes only the rows that changed are put on
-    // the page: a blink of the cursor is one row of cells.
-    if (p.picture_valid && !resized && source_width == p.indices.width && source_height == p.indices.height &&
-        stamp.dac_generation == p.shown.dac_generation && stamp.pel_mask == p.shown.pel_mask) {
-      const uint8_t* before = p.indices.pixels.data();
-      const uint8_t* after = p.rendered.pixels.data();
-      const size_t row_bytes = static_cast<size_t>(source_width);
-      while (first_row < source_height &&
-             memcmp(before + first_row * row_bytes, after + first_row * row_bytes, row_bytes) == 0) {
-        ++first_row;
-      }
-      while (last_row >= first_row &&
-             memcmp(before + last_row * row_bytes, after + last_row * row_bytes, row_bytes) == 0) {
-        --last_row;
-      }
-    }
-    const bool own_size = size == 0;
-    const int width = own_size ? source_width : size >> 16 & 0xFFFF, height = own_size ? source_height : size & 0xFFFF;
-    if (resized || source_width != p.indices.width || source_height != p.indices.height) {
-      p.monitor_size = size;
-      p.scaled_width = width;
-      p.scaled_height = height;
-      p.scaled.assign(static_cast<size_t>(width) * height, 0);
-      if (!own_size) p.scaler.SetSize(width, height, source_width, source_height);
-    }
-    p.indices.pixels.swap(p.rendered.pixels);
-    p.indices.width = source_width;
-    p.indices.height = source_height;
-    uint32_t lookup[256];
-    for (int i = 0; i < 256; ++i) lookup[i] = Rgba(a.dac[i & a.pel_mask]);
-    if (first_row <= last_row && own_size) {
-      const size_t end = static_cast<size_t>(last_row + 1) * width;
-      for (size_t i = static_cast<size_t>(first_row) * width; i < end; ++i) p.scaled[i] = lookup[p.indices.pixels[i]];
-      first = first_row;
-      count = last_row - first_row + 1;
-    } else if (first_row <= last_row) {
-      first = p.scaler.ScaleRows(p.indices.pixels.data(), lookup, p.scaled.data(), width, first_row, last_row, count);
-    }
-    p.shown = stamp;
-    p.picture_valid = true;
-    picture_changed = count > 0;
-  }
+  int first, count;
+  const bool picture_changed = UpdatePicture(first, count);
   if (a.mode == 0x03) ShowText();
-
-  // The palette view: its frame is drawn again only when its size or the
-  // mark changes, its colours when the DAC does; nothing while it is hidden.
-  const int side = JsViewSide(), marked = JsMarkedEntry();
-  const bool view_resized = !p.view_valid || side != p.view_side;
-  const bool frame_changed = side > 0 && (view_resized || marked != p.view_marked);
-  const bool colours_changed = side > 0 && (view_resized || p.view_dac_generation != a.dac_generation);
-  if (frame_changed) {
-    static const uint32_t kClear[256] = {};
-    p.view.resize(static_cast<size_t>(side) * side);
-    pc::DrawPaletteView(kClear, marked, kViewBackground, kViewMark, p.view.data(), side, side, side);
-  }
-  if (colours_changed) {
-    for (int i = 0; i < 256; ++i) p.view_colours[i] = Rgba(a.dac[i]);
-  }
-  p.view_side = side;
-  p.view_marked = marked;
-  p.view_dac_generation = a.dac_generation;
-  p.view_valid = true;
-  if (picture_changed || frame_changed || colours_changed) {
-    const pc::PaletteViewLayout layout = pc::PaletteViewLayoutFor(side, side);
-    JsShow(static_cast<double>(p.last_frame), picture_changed ? p.scaled.data() : nullptr, p.scaled_width,
-           p.scaled_height, first, count, p.indices.pixels.data(), p.indices.width, p.indices.height, &a.dac[0][0],
-           frame_changed ? p.view.data() : nullptr, colours_changed ? p.view_colours : nullptr, side, layout.left,
-           layout.top, layout.pitch, layout.gap);
-  }
+  const ViewChanges view = UpdatePaletteView();
+  if (!picture_changed && !view.frame && !view.colours) return;
+  const common::PaletteViewLayout layout = common::PaletteViewLayoutFor(view.side, view.side);
+  JsShow(static_cast<double>(p.last_frame), picture_changed ? p.scaled.data() : nullptr, p.scaled_width,
+         p.scaled_height, first, count, p.indices.pixels.data(), p.indices.width, p.indices.height, &a.dac[0][0],
+         view.frame ? p.view.data() : nullptr, view.colours ? p.view_colours : nullptr, view.side, layout.left,
+         layout.top, layout.pitch, layout.gap);
 }
 
 void ShowEndedFrame() {
@@ -299,7 +292,7 @@ double NextBlinkMs() {
 
 // The keyboard's waits: until a key comes, the frames go on being shown.
 // A key may come in a frame-end hook on the way too.
-void Fill(bool block) {
+void TakeInput(bool block) {
   const uint64_t arrivals = pc::KeyboardArrivals();
   for (;;) {
     ApplySpeed();
@@ -326,18 +319,15 @@ void Pump() { TakeKeys(); }
 void FrameEnded(int64_t frame) {
   ApplySpeed();
   TakeKeys(frame + 1);
-  for (host::SnapshotRequest& request : g_page.snapshots) {
+  for (common::SnapshotRequest& request : g_page.snapshots) {
     if (request.frame != frame) continue;
     request.frame = -1;
     const size_t slash = request.path.rfind('/');
     const std::string name = slash == std::string::npos ? request.path : request.path.substr(slash + 1);
-    if (!IsText(name)) {
-      const std::vector<uint8_t> png = host::EncodeMonitorPng(frame);
-      JsSnapshot(static_cast<int>(frame), name.c_str(), png.data(), static_cast<int>(png.size()), "image/png");
-    } else if (pc::g_adapter.mode == 0x03) {
-      const std::string rows = TextRows();
-      JsSnapshot(static_cast<int>(frame), name.c_str(), reinterpret_cast<const uint8_t*>(rows.data()),
-                 static_cast<int>(rows.size()), "text/plain");
+    std::string bytes;
+    if (common::SnapshotBytes(request.path, frame, bytes)) {
+      JsSnapshot(static_cast<int>(frame), name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                 static_cast<int>(bytes.size()), common::IsTextSnapshot(request.path) ? "text/plain" : "image/png");
     } else {
       JsSnapshot(static_cast<int>(frame), name.c_str(), nullptr, 0, "graphics");
     }
@@ -364,12 +354,12 @@ void PageStart() {
   pc::MachineSetEnd(EndRun);
   pc::ClockSetHostTime(NowNanos, SleepUntil);
   pc::ClockSetCatchUpLimit(kCatchUpLimitNs);
-  pc::KeyboardSetFront(pc::KeyboardFront{Fill, Wait, Pump, nullptr});
+  pc::KeyboardSetFront(pc::KeyboardFront{TakeInput, Wait, Pump, nullptr});
   pc::BiosAddModeSetHook(ModeSet);
   g_page.yielded_ms = JsNowMs();
 }
 
-void PageWatchFrames(std::vector<host::SnapshotRequest> snapshots) {
+void PageWatchFrames(std::vector<common::SnapshotRequest> snapshots) {
   g_page.snapshots = std::move(snapshots);
   g_page.watching = true;
   pc::ClockAddFrameEndHook(FrameEnded);
@@ -381,17 +371,10 @@ void PageRefuse(const char* error) { JsRefused(error); }
 
 int64_t PageFrameOnMonitor() { return g_page.last_frame + 1; }
 
-void PageRedraw() {
-  if (!g_page.watching) return;
-  g_page.picture_valid = false;
-  g_page.view_valid = false;
-  Show();
-}
-
 void PageShowUsage(const char* text) { JsUsage(text); }
 
 void PageEnd(int status, const char* message) {
-  for (const host::SnapshotRequest& request : g_page.snapshots) {
+  for (const common::SnapshotRequest& request : g_page.snapshots) {
     if (request.frame >= 0) JsSnapshot(static_cast<int>(request.frame), request.path.c_str(), nullptr, 0, "never");
   }
   Show();
@@ -401,80 +384,26 @@ void PageEnd(int status, const char* message) {
 
 }  // namespace web
 
-namespace {
-
-char g_key_name[32];  // KeyboardEvent.key, written by page.js
-
-}  // namespace
-
-// Where page.js writes a key's name (KeyboardEvent.key, NUL-terminated) for
-// PageMapKey.
-extern "C" EMSCRIPTEN_KEEPALIVE char* PageKeyName() { return g_key_name; }
-
-// What the page's keys give, asked by page.js as each key goes down: -1 for
-// a key the program never sees, else the DOS key packed as its first code,
-// its second code << 8 and their count << 16 (0 for Pause).
-extern "C" EMSCRIPTEN_KEEPALIVE int PageMapKey(int ctrl, int alt, int shift) {
-  using namespace pc;
-  g_key_name[sizeof g_key_name - 1] = '\0';
-  const char* key = g_key_name;
-  const auto pack = [](const DosKey& k) { return k.codes[0] | k.codes[1] << 8 | k.count << 16; };
-  if (key[0] != '\0' && key[1] == '\0') {
-    const char c = key[0];
-    if (alt || c < 0x20 || c > 0x7E) return -1;
-    if (ctrl) {
-      const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      return lower >= 'a' && lower <= 'z' ? pack(CharKey(static_cast<uint8_t>(lower - 'a' + 1))) : -1;
-    }
-    return pack(CharKey(static_cast<uint8_t>(c)));
-  }
-  struct Named {
-    const char* name;
-    DosKey key;
-  };
-  static const Named kNamed[] = {
-      {"Enter", CharKey(13)},
-      {"Escape", CharKey(27)},
-      {"Backspace", CharKey(8)},
-      {"ArrowUp", ScanKey(kScanUp)},
-      {"ArrowDown", ScanKey(kScanDown)},
-      {"ArrowLeft", ScanKey(kScanLeft)},
-      {"ArrowRight", ScanKey(kScanRight)},
-      {"Home", ScanKey(kScanHome)},
-      {"End", ScanKey(kScanEnd)},
-      {"PageUp", ScanKey(kScanPageUp)},
-      {"PageDown", ScanKey(kScanPageDown)},
-      {"Insert", ScanKey(kScanInsert)},
-      {"Delete", ScanKey(kScanDelete)},
-      {"Pause", PauseKey()},
-  };
-  if (alt) return -1;
-  if (strcmp(key, "Tab") == 0) return pack(shift ? ScanKey(kScanShiftTab) : CharKey(9));
-  if (key[0] == 'F' && key[1] >= '1' && key[1] <= '9') {
-    const int n = key[2] == '\0'                                                        ? key[1] - '0'
-                  : (key[1] == '1' && key[2] >= '0' && key[2] <= '1' && key[3] == '\0') ? 10 + key[2] - '0'
-                                                                                        : 0;
-    return n >= 1 && n <= 11 ? pack(ScanKey(ScanOfFunctionKey(n))) : -1;
-  }
-  for (const Named& named : kNamed) {
-    if (strcmp(key, named.name) == 0) return pack(named.key);
-  }
-  return -1;
-}
-
 // The entry of the palette view at (x, y) of a view `side` dots square; -1
 // for none.
 extern "C" EMSCRIPTEN_KEEPALIVE int PageViewEntryAt(int x, int y, int side) {
-  return pc::PaletteViewEntryAt(x, y, side, side);
+  return common::PaletteViewEntryAt(x, y, side, side);
 }
 
 // The page's canvases changed size: the picture and the palette view drawn
-// again at once, whether or not the machine runs.
-extern "C" EMSCRIPTEN_KEEPALIVE void PageRedraw() { web::PageRedraw(); }
+// again at once, at the canvases' sizes now, whether or not the machine runs;
+// nothing before the first frame is watched.
+extern "C" EMSCRIPTEN_KEEPALIVE void PageRedraw() {
+  using web::g_page;
+  if (!g_page.watching) return;
+  g_page.picture_valid = false;
+  g_page.view_valid = false;
+  web::Show();
+}
 
 // The snapshot button: the PNG of the frame on the monitor, as Ctrl+F5 saves
 // it from the window, handed to the page as frame -1.
 extern "C" EMSCRIPTEN_KEEPALIVE void PageSaveFrame() {
-  const std::vector<uint8_t> png = host::EncodeMonitorPng(web::PageFrameOnMonitor());
+  const std::vector<uint8_t> png = common::EncodeMonitorPng(web::PageFrameOnMonitor());
   JsSnapshot(-1, "", png.data(), static_cast<int>(png.size()), "image/png");
 }

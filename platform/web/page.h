@@ -9,25 +9,20 @@
 
 #include <vector>
 
-#include "platform/host/capture/snapshot.h"
-#include "platform/pc/clock.h"
+#include "platform/common/options.h"
 
 namespace web {
 
-// Sets the machine's fronts (time, keyboard, mode sets, the end of a run)
+// Sets the machine's hooks (time, keyboard, mode sets, the end of a run)
 // before power-on.
 void PageStart();
 
 // Shows the frames on the canvas as they end, and hands the page the PNG of
 // each frame asked for.
-void PageWatchFrames(std::vector<host::SnapshotRequest> snapshots);
+void PageWatchFrames(std::vector<common::SnapshotRequest> snapshots);
 
 // The frame the monitor shows now.
 int64_t PageFrameOnMonitor();
-
-// Draws the picture and the palette view again, at the canvases' sizes now;
-// nothing before the first frame is watched.
-void PageRedraw();
 
 // The page says why it will not run, as text; and the help text.
 void PageRefuse(const char* error);

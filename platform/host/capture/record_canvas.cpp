@@ -1,15 +1,14 @@
-// The nearest-pixel maps from the monitor's pictures into a recording's frame.
+// The nearest-pixel maps from the monitor's pictures onto a recording's canvas.
 #include "platform/host/capture/record_canvas.h"
 
 #include <string.h>
 
-#include "platform/pc/adapter.h"
 #include "platform/pc/text_screen.h"
 
 namespace host {
 
-FrameMap MapIntoFrame(int picture_width, int picture_height, int width, int height) {
-  FrameMap map;
+CanvasMap MapOntoCanvas(int picture_width, int picture_height, int width, int height) {
+  CanvasMap map;
   map.width = width;
   map.height = height;
   map.columns.resize(static_cast<size_t>(width));
@@ -38,12 +37,12 @@ FrameMap MapIntoFrame(int picture_width, int picture_height, int width, int heig
   return map;
 }
 
-void MapRow(const uint8_t* pixels, int picture_width, const FrameMap& map, int row, uint8_t* out) {
+void MapRow(const uint8_t* pixels, int picture_width, const CanvasMap& map, int row, uint8_t* out) {
   const uint8_t* source = pixels + static_cast<size_t>(map.rows[row]) * picture_width;
   for (int x = 0; x < map.width; ++x) out[x] = source[map.columns[x]];
 }
 
-void MapPicture(const uint8_t* pixels, int picture_width, const FrameMap& map, uint8_t* out) {
+void MapPicture(const uint8_t* pixels, int picture_width, const CanvasMap& map, uint8_t* out) {
   for (int y = 0; y < map.height; ++y) {
     uint8_t* row = out + static_cast<size_t>(y) * map.width;
     if (y > 0 && map.rows[y] == map.rows[y - 1]) {

@@ -27,8 +27,8 @@ struct GifState {
   int write_errno = 0;  // what the failed write of the file said
   bool have_pending = false;
   int64_t ticks_written = 0;
-  FrameMap graphics_map;  // the pictures into the screen
-  FrameMap text_map;
+  CanvasMap graphics_map;  // the pictures into the screen
+  CanvasMap text_map;
   std::vector<uint8_t> pending_pixels;  // on the screen, as DAC entries
   uint8_t pending_dac[256][3];
 };
@@ -62,9 +62,8 @@ bool PutImage(int ticks, std::string& error) {
   EGifGCBToExtension(&control, extension);
   GifColorType colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i].Red = pc::ExpandIntensity(g_gif.pending_dac[i][0]);
-    colours[i].Green = pc::ExpandIntensity(g_gif.pending_dac[i][1]);
-    colours[i].Blue = pc::ExpandIntensity(g_gif.pending_dac[i][2]);
+    const pc::Rgb c = pc::DacToRgb(g_gif.pending_dac[i]);
+    colours[i] = {c.r, c.g, c.b};
   }
   ColorMapObject* map = GifMakeMapObject(256, colours);
   if (!map) {
@@ -107,8 +106,8 @@ bool Begin(FILE* file, const std::string&, bool with_text, std::string& error) {
   g_gif.ticks_written = 0;
   const int width = with_text ? 2 * pc::kScreenWidth : pc::kScreenWidth;
   const int height = with_text ? 2 * pc::kScreenHeight : pc::kScreenHeight;
-  g_gif.graphics_map = MapIntoFrame(pc::kScreenWidth, pc::kScreenHeight, width, height);
-  g_gif.text_map = MapIntoFrame(pc::kTextPictureWidth, pc::kTextPictureHeight, width, height);
+  g_gif.graphics_map = MapOntoCanvas(pc::kScreenWidth, pc::kScreenHeight, width, height);
+  g_gif.text_map = MapOntoCanvas(pc::kTextPictureWidth, pc::kTextPictureHeight, width, height);
   g_gif.pending_pixels.resize(static_cast<size_t>(width) * height);
   int code = 0;
   g_gif.gif = EGifOpen(file, Write, &code);
@@ -135,7 +134,7 @@ bool Begin(FILE* file, const std::string&, bool with_text, std::string& error) {
 bool Add(const RecordPicture& picture, FrameStart start, bool, std::string& error) {
   const int64_t start_ms = start.ms;
   if (!FlushPending(start_ms, error)) return false;
-  const FrameMap& map = picture.width == pc::kTextPictureWidth ? g_gif.text_map : g_gif.graphics_map;
+  const CanvasMap& map = picture.width == pc::kTextPictureWidth ? g_gif.text_map : g_gif.graphics_map;
   MapPicture(picture.pixels, picture.width, map, g_gif.pending_pixels.data());
   memcpy(g_gif.pending_dac, picture.dac, sizeof g_gif.pending_dac);
   g_gif.have_pending = true;

@@ -14,7 +14,6 @@
 // flag), an ANIM chunk (background, loop count) and one ANMF chunk per frame
 // (offset, size, duration, blending) around the frame's VP8L chunk.
 #include <errno.h>
-#include <sched.h>
 #include <string.h>
 #include <webp/encode.h>
 
@@ -24,7 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/capture/png.h"
+#include "platform/common/rect.h"
+#include "platform/host/capture/cores.h"
 #include "platform/host/capture/record_canvas.h"
 #include "platform/host/capture/record_format.h"
 #include "platform/pc/adapter.h"
@@ -39,9 +39,7 @@ constexpr size_t kMaxQueuedPerWorker = 4;    // bounds the pictures waiting in m
 constexpr long kHeaderBytes = 12 + 18 + 14;  // RIFF, VP8X and ANIM
 constexpr size_t kRiffHeaderBytes = 12;      // what WebPEncode puts before the VP8L chunk
 
-struct Rect {
-  int x, y, width, height;
-};
+using common::Rect;
 
 struct Job {
   std::vector<uint32_t> argb;     // the rectangle's pixels, row by row
@@ -57,8 +55,8 @@ struct Job {
 struct WebpState {
   FILE* file = nullptr;
   WebPConfig config;
-  FrameMap graphics_map;  // the pictures into the canvas
-  FrameMap text_map;
+  CanvasMap graphics_map;  // the pictures into the canvas
+  CanvasMap text_map;
   std::vector<uint8_t> mapped;     // a picture on the canvas, as DAC entries
   std::vector<uint32_t> previous;  // the whole last frame
   std::deque<Job> jobs;            // in frame order, from the first not yet written
@@ -173,11 +171,7 @@ bool WriteReady(std::unique_lock<std::mutex>& lock, std::string& error) {
 }
 
 // One worker for each core this process may run on, up to kMaxWorkers.
-int WorkerCount() {
-  cpu_set_t cores;
-  int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
-  return count < 1 ? 1 : count > kMaxWorkers ? kMaxWorkers : count;
-}
+int WorkerCount() { return CoreCount(kMaxWorkers); }
 
 void Abandon() {
   if (!g_webp) return;
@@ -197,11 +191,11 @@ bool Begin(FILE* file, const std::string&, bool with_text, std::string& error) {
   g_webp = new WebpState;
   const int width = with_text ? 2 * pc::kScreenWidth : pc::kScreenWidth;
   const int height = with_text ? 2 * pc::kScreenHeight : pc::kScreenHeight;
-  g_webp->graphics_map = MapIntoFrame(pc::kScreenWidth, pc::kScreenHeight, width, height);
-  g_webp->text_map = MapIntoFrame(pc::kTextPictureWidth, pc::kTextPictureHeight, width, height);
+  g_webp->graphics_map = MapOntoCanvas(pc::kScreenWidth, pc::kScreenHeight, width, height);
+  g_webp->text_map = MapOntoCanvas(pc::kTextPictureWidth, pc::kTextPictureHeight, width, height);
   g_webp->mapped.resize(static_cast<size_t>(width) * height);
-  // The fastest effort: above it the files shrink by a tenth at four to
-  // eight times the time.
+  // The fastest effort: more effort buys little size for its time
+  // (bench/HISTORY.md).
   if (!WebPConfigInit(&g_webp->config) || !WebPConfigLosslessPreset(&g_webp->config, 0)) {
     Abandon();
     error = "libwebp does not match the version this program was built with";
@@ -246,11 +240,9 @@ bool Add(const RecordPicture& picture, FrameStart start, bool, std::string& erro
   WebpState& state = *g_webp;
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i] = 0xFF000000u | static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][0])) << 16 |
-                 static_cast<uint32_t>(pc::ExpandIntensity(picture.dac[i][1])) << 8 |
-                 pc::ExpandIntensity(picture.dac[i][2]);
+    colours[i] = 0xFF000000u | pc::DacToRgbWord(picture.dac[i]);
   }
-  const FrameMap& map = picture.width == pc::kTextPictureWidth ? state.text_map : state.graphics_map;
+  const CanvasMap& map = picture.width == pc::kTextPictureWidth ? state.text_map : state.graphics_map;
   const int width = map.width;
   MapPicture(picture.pixels, picture.width, map, state.mapped.data());
   std::vector<uint32_t> argb(state.mapped.size());

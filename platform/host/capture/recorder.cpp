@@ -34,19 +34,19 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 #include <vector>
 
+#include "platform/common/message.h"
+#include "platform/host/capture/part_file.h"
 #include "platform/host/capture/record_format.h"
 #include "platform/host/process/exit.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/monitor.h"
-#include "platform/pc/text.h"
 
 namespace host {
 
@@ -121,14 +121,8 @@ const FormatName kFormats[] = {
     {".mkv", "Matroska", "FFmpeg's libavcodec and libavformat", MkvFormat},
 };
 
-// Whether `text` ends in `suffix`, in any case.
-bool EndsWith(const std::string& text, const char* suffix) {
-  const size_t length = strlen(suffix);
-  return text.size() > length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
-}
-
 // A file name fit for a one-line message.
-std::string Shown(const std::string& path) { return pc::Printable(path, 200); }
+std::string Shown(const std::string& path) { return common::Printable(path, 200); }
 
 // Host time by which pauses have moved the clock's start, real time only.
 int64_t ClockStartNanos() { return pc::ClockIsMax() ? 0 : pc::ClockHostNanosAtDot(0); }
@@ -199,11 +193,7 @@ void Finish(int64_t end_frame) {
   g_recorder.format->abandon();
   FILE* file = g_recorder.file;
   g_recorder.file = nullptr;
-  const bool flushed = fflush(file) == 0;
-  const int flush_errno = errno;
-  const bool closed = fclose(file) == 0;
-  if (!flushed || !closed) Fail(strerror(flushed ? errno : flush_errno));
-  if (rename(g_recorder.temporary.c_str(), g_recorder.path.c_str()) != 0) Fail(strerror(errno));
+  if (!PartFileClose(file, g_recorder.path, error)) Fail(error);
   g_recorder.stage = Stage::kDone;
 }
 
@@ -271,7 +261,7 @@ bool RecorderOpen(const std::string& path, bool any_screen, int64_t first_frame,
                   std::string& error) {
   const FormatName* name = nullptr;
   for (const FormatName& candidate : kFormats) {
-    if (EndsWith(path, candidate.extension)) name = &candidate;
+    if (common::EndsWithAnyCase(path, candidate.extension)) name = &candidate;
   }
   if (!name) {
     error = "--record: " + Shown(path) + ": the file name must end in .webp, .gif, .mp4, .webm or .mkv";
@@ -294,7 +284,7 @@ bool RecorderOpen(const std::string& path, bool any_screen, int64_t first_frame,
   g_recorder.any_screen = any_screen;
   g_recorder.wanted_first_frame = first_frame;
   g_recorder.wanted_last_frame = last_frame;
-  g_recorder.temporary = path + ".part";
+  g_recorder.temporary = PartPath(path);
   const bool may_show_text = any_screen && !format->one_frame_size;
   g_recorder.with_text = may_show_text && (last_frame < 0 || last_frame - first_frame >= kKeptFrames);
   g_recorder.provisional = may_show_text && !g_recorder.with_text;

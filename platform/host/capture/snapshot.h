@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/options.h"
+
 namespace host {
 
-struct SnapshotRequest {
-  int64_t frame;
-  std::string path;
-};
+using common::SnapshotRequest;
 
 // Checks that every file can be created; false with `error` naming the first
 // that cannot.

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_log.h"
+#include "platform/common/options.h"
 #include "platform/host/capture/recorder.h"
 #include "platform/host/capture/snapshot.h"
-#include "platform/host/capture/timing.h"
-#include "platform/host/cli/options.h"
 #include "platform/host/display/display.h"
 #include "platform/host/display/terminal_display.h"
+#include "platform/host/keyboard/key_input.h"
 #include "platform/host/process/exit.h"
 #include "platform/host/process/stdout.h"
-#include "platform/host/terminal/key_input.h"
 #include "platform/host/terminal/tty.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/clock.h"
@@ -49,11 +49,11 @@ int main(int argc, char** argv) {
   using namespace host;
   signal(SIGPIPE, SIG_IGN);
 
-  Options options;
+  common::Options options;
   std::string error;
-  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) Refuse(error);
+  if (!common::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) Refuse(error);
   if (options.help) {
-    fputs(UsageText().c_str(), stdout);
+    fputs(common::UsageText().c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   if (!display) Refuse("--display: the " + options.display + " display is not built into this program");
   if (!SnapshotsCheck(options.snapshots, error)) Refuse(error);
   if (!options.record.empty()) {
-    if (!RecorderOpen(options.record, options.record_range, options.record_first_frame, options.record_last_frame,
+    if (!RecorderOpen(options.record, options.record_any_screen, options.record_first_frame, options.record_last_frame,
                       error)) {
       Refuse(error);
     }
@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     KeyInputUseStream(STDIN_FILENO);
   }
 
-  if (TimingStart()) HostAtExit(TimingFinish);
+  if (bench::FrameLogStart()) HostAtExit(bench::FrameLogFinish);
+  DisplaySetFrameSaver(WriteAdapterPng);
   TerminalDisplayChooseColours(options.terminal_colours);
   if (!DisplayStart(display, error)) HostExit(kExitUsage, error.c_str());
   HostAtExit(DisplayStop);

@@ -28,6 +28,7 @@ const Display* const kDisplays[] = {
 const Display* g_display = nullptr;
 int64_t g_last_shown_ns = 0;
 ShownHook g_shown_hook = nullptr;
+FrameSaver g_frame_saver = nullptr;
 
 void FrameEnded(int64_t frame) {
   if (g_display) g_display->frame_ended(frame);
@@ -74,5 +75,13 @@ void DisplayFrameShown(int64_t frame, size_t bytes) {
 }
 
 void DisplaySetShownHook(ShownHook hook) { g_shown_hook = hook; }
+
+void DisplaySetFrameSaver(FrameSaver saver) { g_frame_saver = saver; }
+
+bool DisplaySaveFrame(const std::string& path, int64_t frame, std::string& error) {
+  if (g_frame_saver) return g_frame_saver(path, frame, error);
+  error = "cannot save the frame: this program saves none";
+  return false;
+}
 
 }  // namespace host

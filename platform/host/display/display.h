@@ -1,4 +1,4 @@
-// The displays of the host program: a table of fronts, one of which shows the
+// The displays of the host program: a table of them, one of which shows the
 // adapter's picture while the program runs.
 #pragma once
 
@@ -23,7 +23,7 @@ struct Display {
   void (*close)();
 };
 
-// The fronts, in the order `auto` tries them. The window is there only when
+// The displays, in the order `auto` tries them. The window is there only when
 // the program is built with SDL2.
 #ifdef PALETTE_DEMO_HAVE_SDL
 extern const Display kWindowDisplay;
@@ -45,8 +45,14 @@ void DisplayStop();
 bool DisplayFrameWanted(int64_t frame);
 // The display showed `frame`, sending `bytes` (terminal) to do so.
 void DisplayFrameShown(int64_t frame, size_t bytes);
-// Told of every frame shown (the timing log).
+// Told of every frame shown (the frame log).
 using ShownHook = void (*)(int64_t frame, size_t bytes);
 void DisplaySetShownHook(ShownHook hook);
+
+// How a display saves the picture of `frame` as the PNG file `path` (the
+// window's Ctrl+F5); false with `error` set on failure. The program sets it.
+using FrameSaver = bool (*)(const std::string& path, int64_t frame, std::string& error);
+void DisplaySetFrameSaver(FrameSaver saver);
+bool DisplaySaveFrame(const std::string& path, int64_t frame, std::string& error);
 
 }  // namespace host

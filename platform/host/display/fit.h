@@ -3,11 +3,11 @@
 // fits, centred.
 #pragma once
 
+#include "platform/common/rect.h"
+
 namespace host {
 
-struct Rect {
-  int x, y, width, height;
-};
+using common::Rect;
 
 // The largest 4:3 rectangle inside width x height square pixels, centred.
 Rect FitFourThree(int width, int height);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/pc/adapter.h"
 
@@ -115,8 +116,8 @@ void TerminalPainter::SampleIndices(const uint8_t* pixels, uint8_t pel_mask) {
 void TerminalPainter::PutPalette(const uint8_t (*dac)[3], std::string& out) {
   bool first = true;
   for (int i = 0; i < 256; ++i) {
-    const uint8_t r = pc::ExpandIntensity(dac[i][0]), g = pc::ExpandIntensity(dac[i][1]),
-                  b = pc::ExpandIntensity(dac[i][2]);
+    const pc::Rgb c = pc::DacToRgb(dac[i]);
+    const uint8_t r = c.r, g = c.g, b = c.b;
     const uint32_t colour = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
     if (palette_[i] == colour) continue;
     palette_[i] = colour;
@@ -266,7 +267,8 @@ void TerminalPainter::Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint
     cursor_column_ = 0;
     cleared_ = true;
     if (too_small_) {
-      std::string line = "The terminal is too small for the picture: it needs 40x12 cells.";
+      std::string line = "The terminal is too small for the picture: it needs " + std::to_string(kMinColumns) + "x" +
+                         std::to_string(kMinRows) + " cells.";
       if (static_cast<int>(line.size()) > columns_) line.resize(static_cast<size_t>(columns_ > 0 ? columns_ : 0));
       out += line;
       cursor_row_ = -1;

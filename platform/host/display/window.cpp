@@ -21,18 +21,17 @@
 
 #include <string>
 
-#include "platform/host/capture/snapshot.h"
+#include "platform/common/palette_view.h"
+#include "platform/common/scaler.h"
 #include "platform/host/display/display.h"
 #include "platform/host/display/fit.h"
-#include "platform/host/display/scaler.h"
 #include "platform/host/display/window_keys.h"
+#include "platform/host/keyboard/key_input.h"
 #include "platform/host/process/exit.h"
-#include "platform/host/terminal/key_input.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/monitor.h"
-#include "platform/pc/palette_view.h"
 #include "platform/pc/text_screen.h"
 
 namespace host {
@@ -47,7 +46,7 @@ constexpr int kMaxScreenshots = 1000;
 struct WindowState {
   bool video = false;  // SDL's video subsystem is up
   SDL_Window* window = nullptr;
-  PictureScaler scaler;
+  common::PictureScaler scaler;
   Rect fit = {0, 0, 0, 0};  // where the picture goes in the window
   uint32_t format = 0;      // of the window surface the lookup is made for
   uint32_t lookup[256];
@@ -118,8 +117,8 @@ void UpdateLookup(const SDL_PixelFormat* format) {
     return;
   }
   for (int i = 0; i < 256; ++i) {
-    const uint8_t* c = pc::g_adapter.dac[i & pc::g_adapter.pel_mask];
-    w.lookup[i] = SDL_MapRGB(format, pc::ExpandIntensity(c[0]), pc::ExpandIntensity(c[1]), pc::ExpandIntensity(c[2]));
+    const pc::Rgb c = pc::DacToRgb(pc::g_adapter.dac[i & pc::g_adapter.pel_mask]);
+    w.lookup[i] = SDL_MapRGB(format, c.r, c.g, c.b);
   }
   w.format = format->format;
   w.lookup_generation = pc::g_adapter.dac_generation;
@@ -127,32 +126,18 @@ void UpdateLookup(const SDL_PixelFormat* format) {
   w.lookup_valid = true;
 }
 
-// The first and last rows in which two pictures of one size differ; false
-// when none do.
-bool ChangedRows(const pc::MonitorPicture& before, const pc::MonitorPicture& after, int& first, int& last) {
-  const size_t width = static_cast<size_t>(after.width);
-  first = 0;
-  while (first < after.height && memcmp(&before.pixels[first * width], &after.pixels[first * width], width) == 0)
-    ++first;
-  if (first == after.height) return false;
-  last = after.height - 1;
-  while (memcmp(&before.pixels[last * width], &after.pixels[last * width], width) == 0) --last;
-  return true;
-}
-
 // The palette view in the right `view_width` columns of `surface`.
 void DrawPaletteBeside(SDL_Surface* surface, int view_width) {
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
-    const uint8_t* c = pc::g_adapter.dac[i];
-    colours[i] =
-        SDL_MapRGB(surface->format, pc::ExpandIntensity(c[0]), pc::ExpandIntensity(c[1]), pc::ExpandIntensity(c[2]));
+    const pc::Rgb c = pc::DacToRgb(pc::g_adapter.dac[i]);
+    colours[i] = SDL_MapRGB(surface->format, c.r, c.g, c.b);
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const int pitch_pixels = surface->pitch / 4;
   uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + (surface->w - view_width);
-  pc::DrawPaletteView(colours, -1, SDL_MapRGB(surface->format, 0, 0, 0), 0, origin, view_width, surface->h,
-                      pitch_pixels);
+  common::DrawPaletteView(colours, -1, SDL_MapRGB(surface->format, 0, 0, 0), 0, origin, view_width, surface->h,
+                          pitch_pixels);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   g_window.view_dac_generation = pc::g_adapter.dac_generation;
 }
@@ -192,7 +177,9 @@ void Draw(int64_t frame) {
     pc::MonitorRender(frame, rendered);
     const bool same_size = rendered.width == w.picture.width && rendered.height == w.picture.height;
     last = rendered.height - 1;
-    if (same_fit && same_size && same_colours && !ChangedRows(w.picture, rendered, first, last)) {
+    if (same_fit && same_size && same_colours &&
+        !common::ChangedRows(w.picture.pixels.data(), rendered.pixels.data(), rendered.width, rendered.height, first,
+                             last)) {
       w.shown = stamp;
       return;
     }
@@ -252,7 +239,7 @@ void SaveFrame() {
       error = std::string("cannot save the frame as ") + path + ": " + strerror(errno);
     } else {
       close(fd);
-      if (WriteAdapterPng(path, g_window.frame, error)) return;
+      if (DisplaySaveFrame(path, g_window.frame, error)) return;
       unlink(path);
     }
     fprintf(stderr, "palette-demo: %s\n", error.c_str());

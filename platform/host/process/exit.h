@@ -3,11 +3,12 @@
 // can end, stop or crash it.
 #pragma once
 
+#include "platform/common/options.h"
 #include "platform/pc/machine.h"
 
 namespace host {
 
-constexpr int kExitUsage = 64;  // a bad option or key script
+constexpr int kExitUsage = common::kExitUsage;  // a bad option or key script
 constexpr int kExitNoMoreKeys = pc::kEndNoMoreKeys;
 constexpr int kExitIoError = 74;  // a file or standard output could not be written
 constexpr int kExitBreak = pc::kEndBreak;

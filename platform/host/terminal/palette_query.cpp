@@ -1,4 +1,4 @@
-// The palette conversation with the terminal, and its waits.
+// The palette query to the terminal, and its waits.
 #include "platform/host/terminal/palette_query.h"
 
 #include <errno.h>
@@ -14,7 +14,7 @@ namespace {
 
 const char kStatusRequest[] = "\033[5n";
 
-void PutQuery(int entry, std::string& out) {
+void PutColourRequest(int entry, std::string& out) {
   out += "\033]4;" + std::to_string(entry) + ";?\a";
   out += kStatusRequest;
 }
@@ -59,23 +59,23 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-std::string PaletteConversation::NextRound() {
+std::string PaletteQuery::NextRound() {
   std::string out;
   slots_.clear();
   closed_ = 0;
   if (round_ == 0) {
-    PutQuery(kProbeEntry, out);
+    PutColourRequest(kProbeEntry, out);
     slots_.push_back({kProbeEntry, false, false});
     char set[40];
     snprintf(set, sizeof set, "\033]4;%d;rgb:%02x/%02x/%02x\a", kProbeEntry, kProbeColour[0], kProbeColour[1],
              kProbeColour[2]);
     out += set;
-    PutQuery(kProbeEntry, out);
+    PutColourRequest(kProbeEntry, out);
     slots_.push_back({kProbeEntry, true, false});
   } else if (round_ == 1 && probe_read_back_) {
     for (int i = 0; i < 256; ++i) {
       if (i == kProbeEntry) continue;
-      PutQuery(i, out);
+      PutColourRequest(i, out);
       slots_.push_back({i, false, false});
     }
   }
@@ -83,7 +83,7 @@ std::string PaletteConversation::NextRound() {
   return out;
 }
 
-void PaletteConversation::Take(const TerminalAnswer& answer) {
+void PaletteQuery::Take(const TerminalAnswer& answer) {
   if (RoundDone()) return;
   Slot& slot = slots_[closed_];
   if (answer.kind == TerminalAnswer::Kind::kStatus) {
@@ -101,13 +101,13 @@ void PaletteConversation::Take(const TerminalAnswer& answer) {
   }
 }
 
-std::string PaletteConversation::Restore() const {
+std::string PaletteQuery::Restore() const {
   std::string out = "\033]104\a";
   PutReported(reported_, specs_, 0, 255, out);
   return out;
 }
 
-std::string PaletteConversation::UndoProbe() const {
+std::string PaletteQuery::UndoProbe() const {
   std::string out = "\033]104;" + std::to_string(kProbeEntry) + "\a";
   PutReported(reported_, specs_, kProbeEntry, kProbeEntry, out);
   return out;
@@ -115,14 +115,14 @@ std::string PaletteConversation::UndoProbe() const {
 
 PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int signal_fd) {
   PaletteQueryResult result;
-  PaletteConversation conversation;
+  PaletteQuery query;
   TerminalAnswerParser parser;
   bool sent = false, over = false;
-  for (std::string round = conversation.NextRound(); !round.empty() && !over; round = conversation.NextRound()) {
+  for (std::string round = query.NextRound(); !round.empty() && !over; round = query.NextRound()) {
     if (!WriteAll(out_fd, round)) break;
     sent = true;
     const int64_t until_ms = NowMs() + wait_ms;
-    while (!conversation.RoundDone()) {
+    while (!query.RoundDone()) {
       const int64_t left_ms = until_ms - NowMs();
       if (left_ms <= 0) {
         over = true;
@@ -146,19 +146,19 @@ PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int 
       }
       for (ssize_t i = 0; i < n; ++i) {
         // Past the round's last report nothing more is expected: keys.
-        if (conversation.RoundDone()) {
+        if (query.RoundDone()) {
           result.keys += static_cast<char>(bytes[i]);
           continue;
         }
         TerminalAnswer answer;
-        if (parser.Feed(bytes[i], answer, result.keys)) conversation.Take(answer);
+        if (parser.Feed(bytes[i], answer, result.keys)) query.Take(answer);
       }
     }
   }
   parser.Finish(result.keys);
-  if (sent) WriteAll(out_fd, conversation.UndoProbe());
-  result.answered = conversation.answered();
-  result.restore = conversation.Restore();
+  if (sent) WriteAll(out_fd, query.UndoProbe());
+  result.answered = query.answered();
+  result.restore = query.Restore();
   return result;
 }
 

@@ -1,11 +1,11 @@
-// The terminal display's conversation with the terminal at start: whether
+// The terminal display's palette query to the terminal at start: whether
 // it keeps a palette that a program may set and read back (OSC 4), and what
 // its entries held, so that they can be given back on the way out.
 //
 // The first round asks for the probe entry, sets it, and asks again; the
 // second, only where the set was read back, asks for every other entry.
-// Each query is followed by a device status request (`ESC [ 5 n`), which
-// terminals answer in order: its report closes the query's slot, so an
+// Each colour request is followed by a device status request (`ESC [ 5 n`), which
+// terminals answer in order: its report closes the request's slot, so an
 // answer that leaves out its index (tmux 3.3) still belongs to one entry,
 // and a terminal that ignores OSC 4 is known as soon as its reports come.
 #pragma once
@@ -19,16 +19,16 @@
 
 namespace host {
 
-class PaletteConversation {
+class PaletteQuery {
  public:
   // tmux 3.3 reports only entries 0 to 7, and only once they are set.
   static constexpr int kProbeEntry = 1;
   static constexpr uint8_t kProbeColour[3] = {0x12, 0x34, 0x56};
 
-  // What to send for the next round; empty when the conversation is over.
+  // What to send for the next round; empty when the query is over.
   std::string NextRound();
   void Take(const TerminalAnswer& answer);
-  // Every query of the round sent last has had its status report.
+  // Every request of the round sent last has had its status report.
   bool RoundDone() const { return closed_ >= slots_.size(); }
   // The terminal set the probe entry and reported it back as set.
   bool answered() const { return probe_read_back_; }
@@ -41,7 +41,7 @@ class PaletteConversation {
  private:
   struct Slot {
     int entry;
-    bool probe;  // the query after the probe's set
+    bool probe;  // the request after the probe's set
     bool taken;
   };
 
@@ -56,11 +56,11 @@ class PaletteConversation {
 struct PaletteQueryResult {
   bool answered = false;     // the terminal's palette can be the DAC
   bool interrupted = false;  // a terminating signal came during a wait
-  std::string restore;       // what gives the palette back (PaletteConversation::Restore)
+  std::string restore;       // what gives the palette back (PaletteQuery::Restore)
   std::string keys;          // the bytes read that were not answers, in order
 };
 
-// Holds the conversation: queries written to `out_fd`, answers read from
+// Runs the query: requests written to `out_fd`, answers read from
 // `in_fd` (a terminal in non-canonical mode without echo). Each round
 // waits at most `wait_ms` for its reports, and no longer once `signal_fd`
 // is readable. The probe entry is put back before it returns.

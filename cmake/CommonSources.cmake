@@ -1,0 +1,16 @@
+# What the native program and the web page share beside the emulated PC:
+# the command line and its key scripts, the PNG encoder and its deflate, the
+# picture scaler, the palette view, the snapshot's bytes and the message
+# helpers.
+set(PALETTE_DEMO_COMMON_SOURCES
+  platform/common/deflate.cpp
+  platform/common/key_script_parser.cpp
+  platform/common/message.cpp
+  platform/common/options.cpp
+  platform/common/palette_view.cpp
+  platform/common/png.cpp
+  platform/common/scaler.cpp
+  platform/common/snapshot_bytes.cpp
+)
+# The scaler's inner loops, built for speed where the rest is built small.
+set(PALETTE_DEMO_SCALER_SOURCE platform/common/scaler.cpp)

@@ -1,0 +1,141 @@
+#!/bin/sh
+# However the program ends, the terminal is left as it was found: signals that
+# end it, a stop and a continue, a crash, and a reader of its output that goes
+# away. Runs the program on a tmux terminal and compares `stty -g` before and
+# after; with the terminal display, which takes tmux's palette for the DAC,
+# the pane is then asked for palette entries 0 to 7, which tmux reports only
+# while they are set: no report, the palette was given back.
+#   signals_test.sh PROGRAM [DISPLAY]
+# Exits 77 (skipped) where tmux cannot be had.
+set -u
+program=$1
+display=${2:-none}
+command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
+. "$(dirname "$0")/../support/tmux.sh"
+
+work=$(mktemp -d)
+trap 'tmux_kill; rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Starts the program on a fresh terminal; it waits at the intro. With
+# `interactive`, an interactive shell with job control runs it, as a user's
+# would, so that a stop really stops it.
+start() {
+  rm -f "$work"/*
+  write_probe
+  run="stty -g > $work/before; sh -c 'echo \$\$ > $work/pid; exec $program --display=$display'; echo \$? > $work/rc; stty -g > $work/after; sh $work/probe.sh"
+  if [ "${1:-}" = interactive ]; then
+    tmux_start 120 40 "bash --norc --noprofile -i"
+    sleep 0.5
+    tmux_send "( $run )" Enter
+  else
+    tmux_start 120 40 "$run; sleep 60"
+  fi
+  wait_until '[ -s "$work/pid" ]' 10 || fail "no pid"
+  tty=$(tmux_format '#{pane_tty}')
+  tmux_wait_for "Hit any key to continue" 10
+}
+
+# Asks the pane for entries 0 to 7 and a status report; the answers go to
+# $work/palette.
+write_probe() {
+  cat > "$work/probe.sh" <<EOF
+saved=\$(stty -g)
+stty raw -echo min 0 time 5
+printf '\\033]4;0;?\\007\\033]4;1;?\\007\\033]4;2;?\\007\\033]4;3;?\\007\\033]4;4;?\\007\\033]4;5;?\\007\\033]4;6;?\\007\\033]4;7;?\\007\\033[5n'
+head -c 4096 > $work/palette.part
+stty "\$saved"
+mv $work/palette.part $work/palette
+EOF
+}
+
+# Checks the status and that the terminal's modes are as before.
+finish() {
+  name=$1 expected=$2
+  wait_until '[ -s "$work/after" ]' 10 || { fail "$name: did not end"; return; }
+  [ "$(cat "$work/rc")" = "$expected" ] || fail "$name: status $(cat "$work/rc"), not $expected"
+  cmp -s "$work/before" "$work/after" || fail "$name: terminal modes changed"
+  [ "$(tmux_format '#{alternate_on}')" = 0 ] || fail "$name: left on the alternate screen"
+  [ "$(tmux_format '#{cursor_flag}')" = 1 ] || fail "$name: cursor left hidden"
+  if [ "$display" = terminal ]; then
+    wait_until '[ -s "$work/palette" ]' 10 || fail "$name: the pane's palette was not asked for"
+    grep -q "$(printf '\033')\[0n" "$work/palette" || fail "$name: the pane did not answer the status report"
+    ! grep -q ']4;' "$work/palette" || fail "$name: the pane's palette was left set"
+  fi
+  echo "ok: $name"
+}
+
+for signal in INT TERM HUP; do
+  start
+  tmux_send a
+  sleep 1.5  # the fan is being drawn
+  kill -s $signal "$(cat "$work/pid")"
+  case $signal in INT) n=2 ;; TERM) n=15 ;; HUP) n=1 ;; esac
+  finish "SIG$signal while the fan is drawn" $((128 + n))
+done
+
+start
+kill -s INT "$(cat "$work/pid")"
+finish "SIGINT at a blocking key read" 130
+
+start
+tmux_send a
+sleep 1
+tmux_send C-c
+finish "the break key while the colours cycle" 130
+
+start interactive
+tmux_send a
+sleep 1
+pid=$(cat "$work/pid")
+kill -s TSTP "$pid"
+wait_until '[ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]' 5 || fail "SIGTSTP: not stopped"
+wait_until '[ "$(stty -F "$tty" -g)" = "$(cat "$work/before")" ]' 5 || fail "SIGTSTP: the terminal is not given back while stopped"
+kill -s CONT "$pid"
+wait_until 'stty -F "$tty" | grep -q -- "-icanon"' 5 || fail "SIGCONT: raw mode not taken again"
+for key in b c d; do tmux_send $key; sleep 0.5; done
+sleep 1
+tmux_send Enter
+finish "SIGTSTP, then SIGCONT and on to the end" 13
+
+for signal in SEGV ABRT BUS; do
+  start
+  tmux_send a
+  sleep 1
+  kill -s $signal "$(cat "$work/pid")"
+  case $signal in SEGV) n=11 ;; ABRT) n=6 ;; BUS) n=7 ;; esac
+  finish "SIG$signal: restored, then died of it" $((128 + n))
+done
+
+# A reader that goes away before the last line: the write at the way out
+# fails, and the terminal must still be given back.
+start_piped() {
+  rm -f "$work"/*
+  tmux_start 120 40 \
+    "stty -g > $work/before; (sh -c 'echo \$\$ > $work/pid; exec $program --display=none'; echo \$? > $work/rc) | (head -c $1 > /dev/null; echo gone > $work/reader-gone); stty -g > $work/after; sleep 60"
+  wait_until '[ -s "$work/pid" ]' 10 || fail "no pid"
+}
+# Everything but the exit prompt is 1,099 bytes: the reader takes that and
+# goes, and only then comes the last key.
+start_piped 1099
+sleep 0.5
+for key in a b c d; do tmux_send $key; sleep 0.5; done
+wait_until '[ -s "$work/reader-gone" ]' 20 || fail "a reader gone before the last line: the reader never went"
+tmux_send Enter
+wait_until '[ -s "$work/after" ]' 10 || fail "a reader gone before the last line: did not end"
+[ "$(cat "$work/rc" 2>/dev/null)" = 141 ] || fail "a reader gone before the last line: status $(cat "$work/rc" 2>/dev/null), not 141"
+cmp -s "$work/before" "$work/after" || fail "a reader gone before the last line: terminal modes changed"
+echo "ok: a reader gone before the last line"
+
+# A closed pipe ends the program quietly, with no crash signal.
+status=$(sh -c "\"$program\" --speed=max --display=none --keys=a,b@400,c,d,enter 2>\"$work/err\"; echo \$? >\"$work/pipe-rc\"" | head -c 20 >/dev/null; cat "$work/pipe-rc")
+[ "$status" = 141 ] || fail "closed pipe: status $status, not 141"
+[ -s "$work/err" ] && fail "closed pipe: wrote to stderr: $(cat "$work/err")"
+echo "ok: a closed pipe"
+
+[ $failures -eq 0 ] || exit 1

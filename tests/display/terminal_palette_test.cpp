@@ -1,0 +1,371 @@
+// The terminal display's palette mode end to end, with the program on a
+// pseudo-terminal whose other side is a fake terminal: one that keeps a
+// palette and answers as xterm does, as tmux 3.3 does, with status reports
+// only, or not at all. What the program chose is read from what it sent,
+// and what it left behind from the fake terminal's palette.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using test_support::NowMs;
+using test_support::ReadFile;
+
+// A terminal reduced to what the palette query asks of one.
+class FakeTerminal {
+ public:
+  enum class Style {
+    kXterm,       // answers every query, with the index
+    kTmux,        // answers entries 0 to 7 once set, without the index
+    kStatusOnly,  // status reports, but OSC 4 is not for programs to read
+    kSilent,      // a pipe that swallows every query
+  };
+  static constexpr int kUnset = -1;
+
+  explicit FakeTerminal(Style style) : style_(style) {
+    for (int i = 0; i < 256; ++i) defaults_[i] = style == Style::kTmux ? kUnset : 0x010101 * (i ^ 0x5A);
+    for (int i = 0; i < 256; ++i) palette_[i] = defaults_[i];
+  }
+
+  // Bytes typed just before and after the terminal's first answer.
+  void TypeAroundFirstAnswer(std::string before, std::string after) {
+    before_ = std::move(before);
+    after_ = std::move(after);
+  }
+  void SetEntry(int entry, int rgb) { palette_[entry] = rgb; }
+  int Entry(int entry) const { return palette_[entry]; }
+  int Default(int entry) const { return defaults_[entry]; }
+  const std::string& received() const { return received_; }
+
+  // Takes what the program wrote; returns what the terminal answers.
+  std::string Take(const char* data, size_t size) {
+    received_.append(data, size);
+    std::string answers;
+    while (scanned_ < received_.size()) {
+      const size_t esc = received_.find('\033', scanned_);
+      if (esc == std::string::npos || esc + 1 >= received_.size()) break;
+      if (received_.compare(esc, 4, "\033[5n") == 0) {
+        if (style_ != Style::kSilent) answers += "\033[0n";
+        scanned_ = esc + 4;
+      } else if (received_[esc + 1] == ']') {
+        const size_t end = received_.find('\a', esc);
+        if (end == std::string::npos) break;
+        Osc(received_.substr(esc + 2, end - esc - 2), answers);
+        scanned_ = end + 1;
+      } else if (esc + 4 > received_.size()) {
+        break;
+      } else {
+        scanned_ = esc + 1;
+      }
+    }
+    if (!answers.empty() && !answered_) {
+      answered_ = true;
+      answers = before_ + answers + after_;
+    }
+    return answers;
+  }
+
+ private:
+  void Osc(const std::string& text, std::string& answers) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t semi; (semi = text.find(';', start)) != std::string::npos; start = semi + 1) {
+      fields.push_back(text.substr(start, semi - start));
+    }
+    fields.push_back(text.substr(start));
+    if (fields[0] == "104") {
+      if (fields.size() == 1) {
+        for (int i = 0; i < 256; ++i) palette_[i] = defaults_[i];
+      } else {
+        for (size_t k = 1; k < fields.size(); ++k)
+          palette_[atoi(fields[k].c_str())] = defaults_[atoi(fields[k].c_str())];
+      }
+      return;
+    }
+    if (fields[0] != "4") return;
+    for (size_t k = 1; k + 1 < fields.size(); k += 2) {
+      const int entry = atoi(fields[k].c_str());
+      unsigned r, g, b;
+      if (fields[k + 1] == "?") {
+        Query(entry, answers);
+      } else if (sscanf(fields[k + 1].c_str(), "rgb:%x/%x/%x", &r, &g, &b) == 3) {
+        // 2 or 4 digits a component: keep the top 8 bits.
+        const int shift = fields[k + 1].size() > 12 ? 8 : 0;
+        palette_[entry] = static_cast<int>(((r >> shift) << 16) | ((g >> shift) << 8) | (b >> shift));
+      }
+    }
+  }
+
+  void Query(int entry, std::string& answers) const {
+    const int rgb = palette_[entry];
+    if (style_ == Style::kSilent || style_ == Style::kStatusOnly) return;
+    if (style_ == Style::kTmux && (entry >= 8 || rgb == kUnset)) return;
+    char answer[64];
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    if (style_ == Style::kTmux) {
+      snprintf(answer, sizeof answer, "\033]4;rgb:%02x%02x/%02x%02x/%02x%02x\a", r, r, g, g, b, b);
+    } else {
+      snprintf(answer, sizeof answer, "\033]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x\a", entry, r, r, g, g, b, b);
+    }
+    answers += answer;
+  }
+
+  Style style_;
+  int defaults_[256];
+  int palette_[256];
+  std::string received_;
+  size_t scanned_ = 0;
+  bool answered_ = false;
+  std::string before_, after_;
+};
+
+struct PtyRun {
+  int status = -1;
+  std::string err;
+  int64_t intro_ms = -1;  // from the start until the intro text appeared
+  termios modes_before, modes_after;
+};
+
+// Runs the program on a 160x50 pseudo-terminal with `terminal` on the other
+// side. Each time the text `keys[i].first` appears (after the one before
+// it), `keys[i].second` is typed. `signal_after_ms` sends SIGINT that long
+// after the start.
+PtyRun RunOnFakeTerminal(FakeTerminal& terminal, const std::vector<std::string>& args, const std::string& env,
+                         const std::vector<std::pair<std::string, std::string>>& keys, int signal_after_ms = -1) {
+  PtyRun run;
+  test_support::TempFolder folder;
+  const std::string err_path = folder.Path("err");
+  winsize size = {};
+  size.ws_col = 160;
+  size.ws_row = 50;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    std::vector<std::string> argv = {"/usr/bin/env", "-i", "TERM=xterm-256color"};
+    if (!env.empty()) argv.push_back(env);
+    argv.push_back(test_support::ProgramPath());
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(&a[0]);
+    pointers.push_back(nullptr);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  tcgetattr(master, &run.modes_before);
+  const int64_t start_ms = NowMs();
+  size_t next_key = 0, seen_up_to = 0;
+  bool signalled = false;
+  for (;;) {
+    if (NowMs() - start_ms > 30000) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (!signalled && signal_after_ms >= 0 && NowMs() - start_ms >= signal_after_ms) {
+      kill(pid, SIGINT);
+      signalled = true;
+    }
+    pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    char buffer[65536];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // the program has gone: EIO
+    const std::string answers = terminal.Take(buffer, static_cast<size_t>(n));
+    if (!answers.empty()) (void)!write(master, answers.data(), answers.size());
+    const std::string& out = terminal.received();
+    if (run.intro_ms < 0 && out.find("Hit any key") != std::string::npos) run.intro_ms = NowMs() - start_ms;
+    if (next_key < keys.size()) {
+      const size_t at = out.find(keys[next_key].first, seen_up_to);
+      if (at != std::string::npos) {
+        seen_up_to = at + keys[next_key].first.size();
+        (void)!write(master, keys[next_key].second.data(), keys[next_key].second.size());
+        ++next_key;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  tcgetattr(master, &run.modes_after);
+  close(master);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = ReadFile(err_path);
+  return run;
+}
+
+// The graphics part of what the program sent: from the alternate screen to
+// the main screen.
+std::string GraphicsPart(const std::string& out) {
+  const size_t begin = out.find("\033[?1049h");
+  const size_t end = out.rfind("\033[?1049l");
+  if (begin == std::string::npos || end == std::string::npos || end < begin) return "";
+  return out.substr(begin, end - begin);
+}
+
+// The kinds of colour the SGR codes in `text` give: 2 for 24-bit colours,
+// 5 for indices (the cube's or, in palette mode, the DAC's).
+std::set<int> ColourKinds(const std::string& text) {
+  std::set<int> kinds;
+  for (size_t at = text.find("\033["); at != std::string::npos; at = text.find("\033[", at + 2)) {
+    const size_t end = text.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || text[end] != 'm') continue;
+    std::vector<int> codes;
+    for (size_t k = at + 2; k < end; k = text.find(';', k) + 1) {
+      codes.push_back(atoi(text.c_str() + k));
+      if (text.find(';', k) >= end) break;
+    }
+    for (size_t k = 0; k + 1 < codes.size(); ++k) {
+      if (codes[k] != 38 && codes[k] != 48) continue;
+      kinds.insert(codes[k + 1]);
+      k += codes[k + 1] == 2 ? 4 : 2;
+    }
+  }
+  return kinds;
+}
+
+// Sets of palette entries (OSC 4 with a colour, not a query) in `text`.
+int EntriesSet(const std::string& text) {
+  int entries = 0;
+  for (size_t at = text.find("\033]4;"); at != std::string::npos; at = text.find("\033]4;", at + 1)) {
+    const std::string osc = text.substr(at, text.find('\a', at) - at);
+    for (size_t rgb = osc.find(";rgb:"); rgb != std::string::npos; rgb = osc.find(";rgb:", rgb + 1)) ++entries;
+  }
+  return entries;
+}
+
+// The five keys of the demonstration: the intro, the end of the cycling,
+// after the fade-in, after the fade-out, the exit.
+const std::vector<std::pair<std::string, std::string>> kKeys = {
+    {"Hit any key to continue", "a"}, {"\033[?1049h", "bcd"}, {"Hit any key to exit", "e"}};
+
+// The demonstration, keys from the terminal, at full speed; `x` before the
+// first answer and `y` after it are keys too: the intro's and the cycling's.
+TEST(TerminalPaletteTest, AnXtermGetsThePaletteAsTheDacAndItsOwnBack) {
+  FakeTerminal terminal(FakeTerminal::Style::kXterm);
+  terminal.SetEntry(1, 0xCD0000);  // as if set by the user
+  terminal.TypeAroundFirstAnswer("x", "y");
+  const PtyRun run = RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max"}, "COLORTERM=truecolor",
+                                       {{"\033[?1049h", "cd"}, {"Hit any key to exit", "w"}});
+  EXPECT_EQ(run.status, 'w') << "keys typed around the answers were lost: " << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string graphics = GraphicsPart(terminal.received());
+  ASSERT_FALSE(graphics.empty());
+  EXPECT_EQ(ColourKinds(graphics), std::set<int>{5}) << "24-bit colours in palette mode";
+  EXPECT_GE(EntriesSet(graphics), 256);
+  // Given back: every entry as before, the one the user set included.
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(terminal.Entry(i), i == 1 ? 0xCD0000 : terminal.Default(i)) << "entry " << i;
+  }
+  // Before the closing text, and once more on the way out.
+  const std::string& out = terminal.received();
+  EXPECT_LT(out.rfind("\033]104\a"), out.find("This concludes"));
+  EXPECT_EQ(run.modes_after.c_lflag, run.modes_before.c_lflag);
+}
+
+TEST(TerminalPaletteTest, TmuxAnswersWithoutIndexAndGetsItsUserSetEntriesBack) {
+  FakeTerminal terminal(FakeTerminal::Style::kTmux);
+  terminal.SetEntry(3, 0x010203);
+  const PtyRun run = RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max"}, "", kKeys);
+  EXPECT_EQ(run.status, 'e') << run.err;
+  EXPECT_GE(EntriesSet(GraphicsPart(terminal.received())), 256);
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(terminal.Entry(i), i == 3 ? 0x010203 : FakeTerminal::kUnset) << "entry " << i;
+  }
+}
+
+TEST(TerminalPaletteTest, KeysFromAScriptTheAnswersReadFromTheTerminalAlone) {
+  // No key is read from the terminal: it is opened for the answers, put
+  // out of canonical mode for them and back.
+  FakeTerminal terminal(FakeTerminal::Style::kXterm);
+  const PtyRun run =
+      RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max", "--keys=a,b@400,c@500,d@600,e@700"}, "", {});
+  EXPECT_EQ(run.status, 'e') << run.err;
+  EXPECT_GE(EntriesSet(GraphicsPart(terminal.received())), 256);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(terminal.Entry(i), terminal.Default(i)) << "entry " << i;
+  EXPECT_TRUE(run.modes_before.c_lflag & ICANON);
+  EXPECT_EQ(run.modes_after.c_lflag, run.modes_before.c_lflag);
+}
+
+TEST(TerminalPaletteTest, WithoutTheAnswerTodaysColoursAfterOneShortWait) {
+  const struct {
+    FakeTerminal::Style style;
+    const char* environment;
+    int colour_kind;  // 24-bit (2) where COLORTERM says so, else the cube (5)
+  } cases[] = {
+      {FakeTerminal::Style::kSilent, "COLORTERM=truecolor", 2},
+      {FakeTerminal::Style::kStatusOnly, "COLORTERM=truecolor", 2},
+      {FakeTerminal::Style::kStatusOnly, "", 5},
+  };
+  for (const auto& c : cases) {
+    const bool silent = c.style == FakeTerminal::Style::kSilent;
+    SCOPED_TRACE(std::string(silent ? "silent, " : "status reports only, ") + c.environment);
+    FakeTerminal terminal(c.style);
+    const PtyRun run = RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max"}, c.environment, kKeys);
+    EXPECT_EQ(run.status, 'e') << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string graphics = GraphicsPart(terminal.received());
+    EXPECT_EQ(ColourKinds(graphics), std::set<int>{c.colour_kind});
+    EXPECT_EQ(EntriesSet(graphics), 0);
+    // The probe's one entry is put back at once; nothing else is touched.
+    EXPECT_EQ(EntriesSet(terminal.received()), 1);
+    EXPECT_NE(terminal.received().find("\033]104;1\a"), std::string::npos);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(terminal.Entry(i), terminal.Default(i)) << "entry " << i;
+    // A bound, not a speed: the answer wait is 300 ms, and only the silent
+    // terminal costs all of it.
+    EXPECT_LT(run.intro_ms, 5000);
+    if (silent) EXPECT_GE(run.intro_ms, 300);
+  }
+}
+
+TEST(TerminalPaletteTest, ChosenModes) {
+  {
+    SCOPED_TRACE("palette, the terminal silent: run all the same, and say so");
+    FakeTerminal terminal(FakeTerminal::Style::kSilent);
+    const PtyRun run = RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max", "--terminal-colours=palette"},
+                                         "COLORTERM=truecolor", kKeys);
+    EXPECT_EQ(run.status, 'e');
+    EXPECT_GE(EntriesSet(GraphicsPart(terminal.received())), 256);
+    EXPECT_NE(run.err.find("did not answer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(terminal.Entry(i), terminal.Default(i)) << "entry " << i;
+  }
+  for (const char* mode : {"truecolor", "256"}) {
+    SCOPED_TRACE(mode);
+    FakeTerminal terminal(FakeTerminal::Style::kXterm);
+    const PtyRun run = RunOnFakeTerminal(
+        terminal, {"--display=terminal", "--speed=max", std::string("--terminal-colours=") + mode}, "", kKeys);
+    EXPECT_EQ(run.status, 'e');
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(terminal.received().find("\033]"), std::string::npos) << "a palette query or set";
+    EXPECT_EQ(ColourKinds(terminal.received()), std::set<int>{mode == std::string("256") ? 5 : 2});
+  }
+}
+
+TEST(TerminalPaletteTest, ASignalDuringTheWaitPutsTheProbeBack) {
+  FakeTerminal terminal(FakeTerminal::Style::kSilent);
+  const PtyRun run = RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max"}, "", {}, 100);
+  EXPECT_EQ(run.status, 128 + SIGINT);
+  EXPECT_NE(terminal.received().find("\033]104;1\a"), std::string::npos);
+  EXPECT_EQ(terminal.received().find("Hit any key"), std::string::npos) << "the signal came too late to test this";
+  EXPECT_EQ(run.modes_after.c_lflag, run.modes_before.c_lflag);
+}
+
+}  // namespace

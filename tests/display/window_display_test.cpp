@@ -1,0 +1,363 @@
+// The window display end to end, on a private Xvfb screen with SDL's x11
+// driver, one behaviour a test: the text screens and the fan in red shades
+// at 4:3, bars in a wider window, Pause freezing the picture, the two host
+// keys kept from the program, keys sent to the window moving the program on
+// from the first key to the last, and closing the window as the break key at
+// any stage. Screenshots and the close request go through
+// Xlib, keys and window searches through xdotool. Every wait is for
+// something seen, with a deadline.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/process.h"
+#include "tests/support/xvfb.h"
+
+#ifdef PALETTE_DEMO_TEST_X11
+#include <X11/Xlib.h>
+
+#include "tests/support/x_window.h"
+#endif
+
+using namespace test_support;
+
+namespace {
+
+// Sanitizer builds: leaks inside SDL's own libraries are not ours.
+const std::string kLeaks =
+    "LSAN_OPTIONS=suppressions=" + SourcePath("tests/third-party.supp") + ":print_suppressions=0";
+
+// The fan is drawn in about 4.6 s; a loaded machine may take longer.
+constexpr int kFanMs = 30000;
+// How long the window may take to show what a key or a host key brought
+// about: a bound for a loaded machine, never waited out when all is well.
+constexpr int kReactMs = 15000;
+
+#ifdef PALETTE_DEMO_TEST_X11
+// What a window manager sends when the user closes a window.
+bool AskToClose(const std::string& display, const std::string& window) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(std::stoul(window));
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+  XCloseDisplay(x);
+  return true;
+}
+#endif
+
+// Distinct reds (green and blue 0) in `picture`, and whether any pixel has
+// another colour.
+int DistinctReds(const RgbPicture& picture, bool& other_colours) {
+  bool seen[256] = {};
+  int distinct = 0;
+  other_colours = false;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = picture.At(x, y);
+      if (p[1] != 0 || p[2] != 0) {
+        other_colours = true;
+        continue;
+      }
+      distinct += !seen[p[0]];
+      seen[p[0]] = true;
+    }
+  }
+  return distinct;
+}
+
+bool ColumnIsBlack(const RgbPicture& picture, int x) {
+  for (int y = 0; y < picture.height; ++y) {
+    const unsigned char* p = picture.At(x, y);
+    if (p[0] || p[1] || p[2]) return false;
+  }
+  return true;
+}
+
+bool AllBlack(const RgbPicture& picture) {
+  for (unsigned char c : picture.rgb) {
+    if (c) return false;
+  }
+  return !picture.rgb.empty();
+}
+
+// Grey text on black and nothing else: a text screen in its mode set's colours.
+bool ShowsText(const RgbPicture& picture) {
+  bool ink = false;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = picture.At(x, y);
+      if (p[0] != p[1] || p[1] != p[2]) return false;
+      ink = ink || p[0] > 100;
+    }
+  }
+  return ink;
+}
+
+// Which of the 25 text rows of the text screen, shown at 4:3 in the middle of
+// the window, hold ink in the upper 13 of their 16 scan lines (so that the
+// cursor does not count).
+std::string RowsWithInk(const RgbPicture& picture) {
+  const int height = picture.width * 3 > picture.height * 4 ? picture.height : picture.width * 3 / 4;
+  const int shown_top = (picture.height - height) / 2;
+  std::string rows;
+  for (int row = 0; row < 25; ++row) {
+    bool ink = false;
+    const int top = shown_top + row * height / 25, bottom = shown_top + (row * 16 + 13) * height / 400;
+    for (int y = top; y < bottom && !ink; ++y) {
+      for (int x = 0; x < picture.width && !ink; ++x) ink = picture.At(x, y)[0] > 100;
+    }
+    rows += ink ? '#' : '.';
+  }
+  return rows;
+}
+
+// The intro: two blocks and the prompt; the closing text and its prompt.
+const std::string kIntroRows = "#######.#####..#.........";
+const std::string kClosingRows = "#########..#.............";
+
+class WindowDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef PALETTE_DEMO_HAVE_SDL
+    GTEST_SKIP() << "the program is built without SDL2, so without the window";
+#endif
+#ifndef PALETTE_DEMO_TEST_X11
+    GTEST_SKIP() << "Xlib was not found at build time; the window display is not tested";
+#endif
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; the window display is not tested";
+    }
+    ASSERT_TRUE(screen_.Start()) << "Xvfb did not start";
+    ASSERT_TRUE(folder_.ok());
+  }
+
+  // Starts the program and passes the intro with a key on standard input,
+  // or with standard input at /dev/null leaves it at the intro; the window's
+  // id, once it is there.
+  void StartProgram(bool input_null = false) {
+    ASSERT_TRUE(program_.Start({ProgramPath(), "--display=window"},
+                               {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks},
+                               folder_.path(), input_null));
+    if (!input_null) program_.Write("\r");
+    ASSERT_TRUE(WaitFor([&] { return !(window_ = FindWindow()).empty(); }, 10000))
+        << "no window appeared: " << program_.Err();
+  }
+
+  std::string FindWindow() {
+    std::string id = Xdotool({"search", "--name", "^palette-demo$"});
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+  }
+
+  std::string Xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), {"env", "DISPLAY=" + screen_.display(), "xdotool"});
+    RunOptions options;
+    options.timeout_ms = 10000;
+    return RunProcess(args, options).out;
+  }
+
+  void Key(const std::string& key) { Xdotool({"key", "--window", window_, key}); }
+
+  bool Screenshot(RgbPicture& picture) {
+#ifdef PALETTE_DEMO_TEST_X11
+    return GrabWindow(screen_.display(), std::stoul(window_), picture);
+#else
+    (void)picture;
+    return false;
+#endif
+  }
+
+  // Only reds, at least 60 of them: the fan stands and its colours cycle.
+  bool Cycling(RgbPicture& shot) {
+    bool other = true;
+    return Screenshot(shot) && DistinctReds(shot, other) >= 60 && !other;
+  }
+
+  void WaitForCycling() {
+    RgbPicture shot;
+    ASSERT_TRUE(WaitFor([&] { return Cycling(shot); }, kFanMs)) << "no cycling fan of red shades";
+  }
+
+  // The demonstration from the cycling on takes exactly three more keys in
+  // the window: one ends the cycling, one the wait after the fade-in, one
+  // the wait after the fade-out, and then the window shows the closing
+  // text; the last key, typed into it too, is the exit status. A key that
+  // reached the program before would bring the text one key early.
+  void ExpectThreeKeysToTextMode() {
+    RgbPicture shot;
+    bool other = false;
+    Key("Return");
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && (DistinctReds(shot, other), other); }, kReactMs))
+        << "no noise picture after the key";
+    Key("x");
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && AllBlack(shot); }, kReactMs)) << "no fade-out after the key";
+    EXPECT_TRUE(HoldsFor([&] { return Screenshot(shot) && !ShowsText(shot); }, 1000))
+        << "text mode after two keys: a key had reached the program before";
+    Key("y");
+    EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && ShowsText(shot); }, kReactMs))
+        << "no closing text in the window";
+    Key("q");
+    EXPECT_EQ(program_.Wait(10000), 'q');
+    EXPECT_NE(program_.Out().find("All done."), std::string::npos);
+    EXPECT_EQ(program_.Err(), "");
+  }
+
+  VirtualScreen screen_;
+  TempFolder folder_;
+  Child program_;
+  std::string window_;
+};
+
+TEST_F(WindowDisplayTest, TheFanInRedShadesAt960x720) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  EXPECT_NE(Xdotool({"getwindowgeometry", window_}).find("960x720"), std::string::npos);
+  RgbPicture shot;
+  ASSERT_TRUE(WaitFor([&] { return Cycling(shot); }, kFanMs)) << "no cycling fan of red shades";
+  EXPECT_EQ(shot.width, 960);
+  EXPECT_EQ(shot.height, 720);
+  EXPECT_FALSE(ColumnIsBlack(shot, 5)) << "bars in a 4:3 window";
+  RgbPicture later;
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, kReactMs))
+      << "the colours stand still";
+}
+
+TEST_F(WindowDisplayTest, AWiderWindowHasBarsLeftAndRight) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  // 1100x720: the picture 960 wide in between, 70 columns of bar each side.
+  Xdotool({"windowsize", "--sync", window_, "1100", "720"});
+  RgbPicture shot;
+  bool other = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Screenshot(shot) && shot.width == 1100 && ColumnIsBlack(shot, 69) && ColumnIsBlack(shot, 1030) &&
+               !ColumnIsBlack(shot, 71) && !ColumnIsBlack(shot, 1028) && DistinctReds(shot, other) >= 60;
+      },
+      kReactMs))
+      << "a " << shot.width << "x" << shot.height << " picture";
+}
+
+TEST_F(WindowDisplayTest, PauseFreezesThePictureAndTheKeyThatEndsItIsSwallowed) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  Key("Pause");
+  RgbPicture frozen, shot;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const RgbPicture before = frozen;
+        return Screenshot(frozen) && frozen.rgb == before.rgb;
+      },
+      kReactMs))
+      << "the picture never stood still";
+  EXPECT_TRUE(HoldsFor([&] { return Screenshot(shot) && shot.rgb == frozen.rgb; }, 500))
+      << "the picture moved while paused";
+  Key("space");
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && shot.rgb != frozen.rgb; }, kReactMs))
+      << "the picture stood still after the pause";
+  ExpectThreeKeysToTextMode();
+}
+
+TEST_F(WindowDisplayTest, CtrlF5SavesTheFrameUnderTheFirstFreeName) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  ASSERT_TRUE(WriteFile(folder_.Path("palette-demo-001.png"), "mine"));
+  Key("ctrl+F5");
+  IndexedPicture saved;
+  EXPECT_TRUE(WaitFor([&] { return ReadIndexedPng(folder_.Path("palette-demo-002.png"), saved); }, kReactMs))
+      << "no indexed PNG saved as palette-demo-002.png";
+  EXPECT_EQ(saved.width, 320);
+  EXPECT_EQ(saved.height, 200);
+  EXPECT_EQ(ReadFile(folder_.Path("palette-demo-001.png")), "mine") << "an existing file was overwritten";
+}
+
+// Ctrl+F5 and Alt+Enter are the host's: the program still needs all three
+// keys afterwards. (Without a window manager, as on this screen, the full
+// screen request changes nothing that can be seen.)
+TEST_F(WindowDisplayTest, TheHostKeysNeverReachTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  Key("ctrl+F5");
+  ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path("palette-demo-001.png")); }, kReactMs))
+      << "Ctrl+F5 saved nothing";
+  Key("alt+Return");
+  Key("alt+KP_Enter");
+  ExpectThreeKeysToTextMode();
+}
+
+TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnToTheClosingText) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  ExpectThreeKeysToTextMode();
+}
+
+// Standard input at /dev/null: the window is the keyboard, from the intro to
+// the last key, whose code is the exit status.
+TEST_F(WindowDisplayTest, FromTheFirstKeyToTheLastWithStandardInputAtDevNull) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+  RgbPicture shot;
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, kReactMs))
+      << RowsWithInk(shot);
+  EXPECT_EQ(shot.width * 3, shot.height * 4);
+  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  bool other = false;
+  Key("Return");
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && (DistinctReds(shot, other), other); }, kReactMs))
+      << "no noise picture after the key";
+  Key("a");
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && AllBlack(shot); }, kReactMs)) << "no fade-out after the key";
+  Key("b");
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kClosingRows; }, kReactMs))
+      << RowsWithInk(shot);
+  Key("Return");
+  EXPECT_EQ(program_.Wait(10000), 13);
+  EXPECT_NE(program_.Out().find("Hit any key to exit ..."), std::string::npos);
+  EXPECT_EQ(program_.Err(), "");
+}
+
+TEST_F(WindowDisplayTest, CtrlF5SavesTheTextScreenAt720x400) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+  RgbPicture shot;
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, kReactMs));
+  Key("ctrl+F5");
+  IndexedPicture saved;
+  EXPECT_TRUE(WaitFor([&] { return ReadIndexedPng(folder_.Path("palette-demo-001.png"), saved); }, kReactMs))
+      << "no indexed PNG saved as palette-demo-001.png";
+  EXPECT_EQ(saved.width, 720);
+  EXPECT_EQ(saved.height, 400);
+}
+
+#ifdef PALETTE_DEMO_TEST_X11
+TEST_F(WindowDisplayTest, ClosingTheWindowAtTheIntroIsTheBreakKey) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+  RgbPicture shot;
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && ShowsText(shot); }, 10000)) << "no intro";
+  ASSERT_TRUE(AskToClose(screen_.display(), window_));
+  EXPECT_EQ(program_.Wait(10000), 130);
+  EXPECT_EQ(program_.Err(), "");
+  EXPECT_EQ(program_.Out().find("All done."), std::string::npos);
+}
+
+TEST_F(WindowDisplayTest, ClosingTheWindowIsTheBreakKey) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  // In the graphics: the fan's first lines.
+  RgbPicture shot;
+  bool other = true;
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && DistinctReds(shot, other) > 1 && !other; }, 10000))
+      << "no fan drawn";
+  ASSERT_TRUE(AskToClose(screen_.display(), window_));
+  EXPECT_EQ(program_.Wait(10000), 130);
+  EXPECT_EQ(program_.Err(), "");
+}
+#endif
+
+}  // namespace
