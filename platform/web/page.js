@@ -480,7 +480,10 @@
     // run frame for frame; in real time the fan's drawing and the fades take
     // the host's time, which the frames of another run need not match.
     shareQuery() {
-      const script = this.given.map(({ packed, frame }) => `${ScriptKey(packed)}@${frame}`).join(',');
+      // A run from a key script took no keys from the page: its script.
+      const scripted = this.args.find((arg) => arg.startsWith('--keys='));
+      const script = scripted ? scripted.slice('--keys='.length) :
+          this.given.map(({ packed, frame }) => `${ScriptKey(packed)}@${frame}`).join(',');
       const speed = speedSelect.value === '1' ? '' : `&speed=${speedSelect.value}`;
       return `?keys=${encodeURIComponent(script).replace(/%2C/g, ',').replace(/%40/g, '@')}${speed}`;
     }
