@@ -50,6 +50,8 @@ class FakeTerminal {
     before_ = std::move(before);
     after_ = std::move(after);
   }
+  // The name it answers XTVERSION with; none: it ignores the query.
+  void Identify(std::string name) { name_ = std::move(name); }
   void SetEntry(int entry, int rgb) { palette_[entry] = rgb; }
   int Entry(int entry) const { return palette_[entry]; }
   int Default(int entry) const { return defaults_[entry]; }
@@ -65,6 +67,9 @@ class FakeTerminal {
       if (received_.compare(esc, 4, "\033[5n") == 0) {
         if (style_ != Style::kSilent) answers += "\033[0n";
         scanned_ = esc + 4;
+      } else if (received_.compare(esc, 5, "\033[>0q") == 0) {
+        if (!name_.empty()) answers += "\033P>|" + name_ + "\033\\";
+        scanned_ = esc + 5;
       } else if (received_[esc + 1] == ']') {
         const size_t end = received_.find('\a', esc);
         if (end == std::string::npos) break;
@@ -135,6 +140,7 @@ class FakeTerminal {
   size_t scanned_ = 0;
   bool answered_ = false;
   std::string before_, after_;
+  std::string name_;
 };
 
 struct PtyRun {
@@ -356,6 +362,39 @@ TEST(TerminalPaletteTest, ChosenModes) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(terminal.received().find("\033]"), std::string::npos) << "a palette query or set";
     EXPECT_EQ(ColourKinds(terminal.received()), std::set<int>{mode == std::string("256") ? 5 : 2});
+  }
+}
+
+// xterm repaints every cell whose palette entry changed: there `auto` takes
+// the cube, 24-bit colours or not, and leaves the palette as it was; asked
+// for, the palette is still the DAC. Another terminal that answers gets the
+// palette.
+TEST(TerminalPaletteTest, AutoTakesTheCubeWhereTheTerminalRepaintsEveryCellOfAnEntry) {
+  const struct {
+    const char* name;
+    const char* option;
+    bool palette;
+  } cases[] = {
+      {"XTerm(379)", "--terminal-colours=auto", false},
+      {"XTerm(379)", "--terminal-colours=palette", true},
+      {"tmux 3.3a", "--terminal-colours=auto", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.option);
+    FakeTerminal terminal(FakeTerminal::Style::kXterm);
+    terminal.Identify(c.name);
+    const PtyRun run =
+        RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max", c.option}, "COLORTERM=truecolor", kKeys);
+    EXPECT_EQ(run.status, 'e') << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string graphics = GraphicsPart(terminal.received());
+    EXPECT_EQ(ColourKinds(graphics), std::set<int>{5});
+    if (c.palette) {
+      EXPECT_GE(EntriesSet(graphics), 256);
+    } else {
+      EXPECT_EQ(EntriesSet(graphics), 0);
+    }
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(terminal.Entry(i), terminal.Default(i)) << "entry " << i;
   }
 }
 

@@ -280,8 +280,7 @@ TEST_F(WindowDisplayTest, CtrlF5SavesTheFrameUnderTheFirstFreeName) {
 }
 
 // Ctrl+F5 and Alt+Enter are the host's: the program still needs all three
-// keys afterwards. (Without a window manager, as on this screen, the full
-// screen request changes nothing that can be seen.)
+// keys afterwards.
 TEST_F(WindowDisplayTest, TheHostKeysNeverReachTheProgram) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());
@@ -291,6 +290,37 @@ TEST_F(WindowDisplayTest, TheHostKeysNeverReachTheProgram) {
   Key("alt+Return");
   Key("alt+KP_Enter");
   ExpectThreeKeysToTextMode();
+}
+
+// This screen has no window manager to act on a full-screen request:
+// Alt+Enter has the window cover the 1280x1024 screen itself, the picture
+// whole at 1280x960 between bars above and below, and a second Alt+Enter
+// puts it back.
+TEST_F(WindowDisplayTest, AltEnterWithoutAWindowManagerCoversTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  const auto row_is_black = [](const RgbPicture& picture, int y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = picture.At(x, y);
+      if (p[0] || p[1] || p[2]) return false;
+    }
+    return true;
+  };
+  Key("alt+Return");
+  RgbPicture shot;
+  bool other = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Screenshot(shot) && shot.width == 1280 && shot.height == 1024 && row_is_black(shot, 31) &&
+               !row_is_black(shot, 32) && !row_is_black(shot, 991) && row_is_black(shot, 992) &&
+               !ColumnIsBlack(shot, 1279) && DistinctReds(shot, other) >= 60;
+      },
+      kReactMs))
+      << "a " << shot.width << "x" << shot.height << " window";
+  EXPECT_NE(Xdotool({"getwindowgeometry", window_}).find("Position: 0,0"), std::string::npos);
+  Key("alt+Return");
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && shot.width == 960 && shot.height == 720; }, kReactMs))
+      << "a " << shot.width << "x" << shot.height << " window after the second Alt+Enter";
 }
 
 TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnToTheClosingText) {

@@ -250,4 +250,27 @@ TEST(WindowChoiceTest, NoDisplayServerIsAClearError) {
   EXPECT_EQ(run.out, "");
 }
 
+// The window lives in a module beside the program (or in its install's
+// library folder); a program copied without it still runs everything else.
+TEST(WindowChoiceTest, AMissingWindowModuleIsAClearErrorAndAutoGoesOn) {
+#ifndef PALETTE_DEMO_HAVE_SDL
+  GTEST_SKIP() << "the program is built without SDL2, so without the window";
+#endif
+  const TempFolder folder;
+  const std::string alone = folder.Path("palette-demo");
+  ASSERT_EQ(RunProcess({"cp", ProgramPath(), alone}).status, 0);
+  RunOptions options;
+  options.environment = {"DISPLAY=:9876", "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY"};
+  options.timeout_ms = 10000;
+  const ProgramRun window = RunProcess({alone, "--display=window", "--keys=a"}, options);
+  EXPECT_EQ(window.status, 64);
+  EXPECT_NE(window.err.find("--display=window: cannot load the window display: palette-demo-window.so is neither"),
+            std::string::npos)
+      << window.err;
+  EXPECT_EQ(window.err.find('\n'), window.err.size() - 1) << "more than one line";
+  const ProgramRun automatic = RunProcess({alone, "--speed=max", kScript}, options);
+  EXPECT_EQ(automatic.status, 13);
+  EXPECT_EQ(automatic.err, "");
+}
+
 }  // namespace

@@ -282,6 +282,59 @@ TEST(TerminalPainterTest, PaletteModeAFrameWhereOnlyTheDacChangedSendsOnlyTheCha
   EXPECT_GT(out.size(), 10000u) << "the cells were not drawn again";
 }
 
+// The cells around the picture are the VGA's border: DAC entry 0, the
+// overscan colour after a mode set; in palette mode entry 0 itself, so that
+// a change of it reaches the bars through the palette alone.
+TEST(TerminalPainterTest, TheBarsShowTheBorderColour) {
+  struct Case {
+    TerminalColours colours;
+    int64_t dark_blue, grey;  // the bars for entry 0 = (0, 0, 20), then (40, 40, 40)
+  };
+  const Case cases[] = {
+      {TerminalColours::kTrueColour, 0x000051, 0xA2A2A2},
+      {TerminalColours::kCube256, TerminalModel::kIndexed | 17, TerminalModel::kIndexed | 247},
+      {TerminalColours::kPalette, TerminalModel::kIndexed, TerminalModel::kIndexed},
+  };
+  for (const Case& c : cases) {
+    // Bars left and right; above and below as well.
+    for (const auto& size : {std::pair<int, int>{160, 50}, {500, 200}}) {
+      const int columns = size.first, rows = size.second;
+      const Rect cells = FitToCells(columns, rows);
+      TerminalPainter painter;
+      painter.SetSize(columns, rows, c.colours);
+      TerminalModel model(columns, rows);
+      Picture picture = Bands();
+      picture.dac[0][2] = 20;
+      std::string out;
+      for (const bool second : {false, true}) {
+        // Entry 0 changes between the two frames, the pixels do not.
+        if (second) memset(picture.dac[0], 40, 3);
+        const int64_t expected = second ? c.grey : c.dark_blue;
+        out.clear();
+        painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out, second);
+        model.Feed(out);
+        if (c.colours == TerminalColours::kPalette && second) {
+          EXPECT_EQ(out.find("\033[", 1), out.size() - 8) << "more than the palette between the brackets";
+        }
+        for (int row = 0; row < rows; ++row) {
+          for (int column = 0; column < columns; ++column) {
+            const bool picture_cell =
+                row >= cells.y && row < cells.y + cells.height && column >= cells.x && column < cells.x + cells.width;
+            if (picture_cell) continue;
+            ASSERT_TRUE(model.At(row, column) == (Shown{expected, expected}))
+                << columns << "x" << rows << " cell " << column << "," << row << ": " << std::hex
+                << model.At(row, column).top << " for " << expected;
+            // The model holds no cube, only the palette the painter sets.
+            if (c.colours != TerminalColours::kCube256) {
+              ASSERT_EQ(model.Seen(row, column).top, Expanded(picture.dac[0]));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(TerminalPainterTest, NearestOf256) {
   struct Case {
     uint8_t r, g, b, index;

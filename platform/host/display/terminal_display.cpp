@@ -174,6 +174,21 @@ PaletteQueryResult AskForPalette() {
   return result;
 }
 
+// Terminals known to repaint every cell whose palette entry changed, by the
+// start of the name they give for themselves (XTVERSION). There, showing
+// the DAC as the terminal's palette costs the terminal and its X server
+// more than the cube's colours cost all three sides together, and more
+// than 24-bit colours cost too (bench/displays.bench.sh), so `auto` takes
+// the cube.
+const char* const kRepaintsEveryCellOfAnEntry[] = {"XTerm("};
+
+bool RepaintsEveryCellOfAnEntry(const std::string& terminal) {
+  for (const char* name : kRepaintsEveryCellOfAnEntry) {
+    if (terminal.compare(0, strlen(name), name) == 0) return true;
+  }
+  return false;
+}
+
 // The terminals known to take OSC sequences for something else.
 bool MayKeepAPalette() {
   const char* term = getenv("TERM");
@@ -194,7 +209,9 @@ bool Open(std::string& error) {
   const bool palette_wanted = t.choice == "palette";
   if (palette_wanted || (t.choice == "auto" && MayKeepAPalette())) {
     const PaletteQueryResult palette = AskForPalette();
-    if (palette.answered || palette_wanted) {
+    if (!palette_wanted && RepaintsEveryCellOfAnEntry(palette.terminal)) {
+      t.colours = TerminalColours::kCube256;
+    } else if (palette.answered || palette_wanted) {
       t.colours = TerminalColours::kPalette;
       t.unanswered = !palette.answered;
       // OSC 104 alone where the terminal never answered.

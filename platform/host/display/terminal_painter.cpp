@@ -18,6 +18,10 @@ const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
 const char kLowerHalf[] = "\xE2\x96\x84";  // U+2584
 const char kFullBlock[] = "\xE2\x96\x88";  // U+2588
 
+// The attribute controller's overscan colour (register 11h), which every
+// mode set clears: the border is the DAC's entry 0.
+constexpr uint8_t kOverscanColour = 0;
+
 // The levels of the 256-colour cube, 16 + 36r + 6g + b.
 constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
@@ -91,6 +95,7 @@ void TerminalPainter::SetSize(int columns, int rows, TerminalColours colours) {
 
 void TerminalPainter::Invalidate() {
   shown_.assign(next_.size(), Cell{kUnknown, kUnknown});
+  border_ = kUnknown;
   cleared_ = false;
   std::fill(std::begin(palette_), std::end(palette_), kUnknown);
 }
@@ -178,6 +183,30 @@ void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uin
       (y % 2 == 0 ? cell.top : cell.bottom) = colour;
     }
   }
+}
+
+// In palette mode the border is the entry itself, so that it follows the
+// DAC as the picture does.
+uint32_t TerminalPainter::BorderColour(const uint8_t (*dac)[3], uint8_t pel_mask) const {
+  const uint8_t index = kOverscanColour & pel_mask;
+  if (colours_ == TerminalColours::kPalette) return index;
+  const uint8_t r = pc::ExpandIntensity(dac[index][0]), g = pc::ExpandIntensity(dac[index][1]),
+                b = pc::ExpandIntensity(dac[index][2]);
+  if (colours_ == TerminalColours::kTrueColour) return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+  return NearestOf256(r, g, b);
+}
+
+// Every cell outside the picture's, in the border's colour.
+void TerminalPainter::PaintBorder(uint32_t colour, std::string& out) {
+  const Cell cell = {colour, colour};
+  for (int row = 0; row < rows_; ++row) {
+    const bool beside = row >= cells_.y && row < cells_.y + cells_.height;
+    for (int column = 0; column < columns_; ++column) {
+      if (beside && column == cells_.x) column = cells_.x + cells_.width;
+      if (column < columns_) AppendCell(row, column, cell, out);
+    }
+  }
+  border_ = colour;
 }
 
 void TerminalPainter::PutColour(bool foreground, uint32_t colour, char*& out) const {
@@ -285,6 +314,10 @@ void TerminalPainter::Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint
     } else {
       Sample(pixels, dac, pel_mask);
     }
+  }
+  if (!too_small_) {
+    const uint32_t border = BorderColour(dac, pel_mask);
+    if (border != border_) PaintBorder(border, out);
   }
   if (!too_small_ && !cells_known) {
     for (int row = 0; row < cells_.height; ++row) {

@@ -61,6 +61,8 @@ struct WindowState {
   bool idle = false;          // in Idle, which has seen the events already
   bool palette_view = false;  // F12: the DAC's grid beside the picture
   uint32_t view_dac_generation = 0;
+  bool covering = false;             // full screen made by covering the screen, where no window manager is
+  SDL_Rect windowed = {0, 0, 0, 0};  // where the window was before it covered the screen
 };
 
 WindowState g_window;
@@ -249,11 +251,54 @@ void SaveFrame() {
           kMaxScreenshots - 1);
 }
 
+// Whether the window is on an X server where no window manager runs (none
+// has named itself on the root window, as window managers do): a request
+// for full screen would then reach no one, while SDL would size the window's
+// pixels for the whole screen all the same.
+bool BareXServer() {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(PALETTE_DEMO_HAVE_XLIB)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(g_window.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     type != None && count > 0;
+  if (data) XFree(data);
+  return !named;
+#else
+  return false;
+#endif
+}
+
 void ToggleFullScreen() {
-  SDL_Window* window = g_window.window;
-  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  g_window.dirty = true;
+  WindowState& w = g_window;
+  if (w.covering || BareXServer()) {
+    // Nothing would act on the request: the window covers the screen itself,
+    // and goes back where it was.
+    if (!w.covering) {
+      SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
+      SDL_GetWindowSize(w.window, &w.windowed.w, &w.windowed.h);
+      SDL_Rect screen;
+      if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w.window), &screen) != 0) return;
+      SDL_SetWindowPosition(w.window, screen.x, screen.y);
+      SDL_SetWindowSize(w.window, screen.w, screen.h);
+    } else {
+      SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
+      SDL_SetWindowPosition(w.window, w.windowed.x, w.windowed.y);
+    }
+    w.covering = !w.covering;
+  } else {
+    const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  w.dirty = true;
 }
 
 void HandleKey(const SDL_KeyboardEvent& event) {
@@ -312,6 +357,7 @@ void Idle() {
 
 void CloseWindow() {
   KeyInputSetDisplayKeys(false);
+  g_window.covering = false;
   if (g_window.window) SDL_DestroyWindow(g_window.window);
   g_window.window = nullptr;
   g_window.fit = Rect{0, 0, 0, 0};
@@ -383,6 +429,6 @@ void Close() {
 
 }  // namespace
 
-const Display kWindowDisplay = {"window", Available, Open, ModeChanged, FrameEnded, Close};
+const Display palette_demo_window = {"window", Available, Open, ModeChanged, FrameEnded, Close};
 
 }  // namespace host

@@ -13,6 +13,7 @@ namespace host {
 namespace {
 
 const char kStatusRequest[] = "\033[5n";
+const char kVersionRequest[] = "\033[>0q";  // XTVERSION
 
 void PutColourRequest(int entry, std::string& out) {
   out += "\033]4;" + std::to_string(entry) + ";?\a";
@@ -64,6 +65,8 @@ std::string PaletteQuery::NextRound() {
   slots_.clear();
   closed_ = 0;
   if (round_ == 0) {
+    // Answered, where it is, before the first status report.
+    out += kVersionRequest;
     PutColourRequest(kProbeEntry, out);
     slots_.push_back({kProbeEntry, false, false});
     char set[40];
@@ -84,6 +87,10 @@ std::string PaletteQuery::NextRound() {
 }
 
 void PaletteQuery::Take(const TerminalAnswer& answer) {
+  if (answer.kind == TerminalAnswer::Kind::kVersion) {
+    memcpy(terminal_, answer.name, sizeof terminal_);
+    return;
+  }
   if (RoundDone()) return;
   Slot& slot = slots_[closed_];
   if (answer.kind == TerminalAnswer::Kind::kStatus) {
@@ -159,6 +166,7 @@ PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int 
   if (sent) WriteAll(out_fd, query.UndoProbe());
   result.answered = query.answered();
   result.restore = query.Restore();
+  result.terminal = query.terminal();
   return result;
 }
 
