@@ -462,7 +462,7 @@ function Parts(page) {
                     hits: id === 'end' || id === 'snapshots' ? [true] : hits };
     }
     document.getElementById('panel').scrollTop = 0;
-    return { parts, scrolls: document.getElementById('panel').scrollHeight > document.getElementById('panel').clientHeight };
+    return { parts };
   });
 }
 
