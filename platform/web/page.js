@@ -136,6 +136,7 @@
   // The palette view's side: the panel's height less what else it holds;
   // the arrangement (`under` or `beside` its caption) that gives the larger.
   function PlaceView(panelWidth, panelHeight) {
+    HoldEnd();
     const others = [...panel.children].filter((child) => child !== view && child !== snapshotList);
     const reserve = snapshotList.dataset.reserve ? 4 * 18 : 0;
     const gaps = 8 * (panel.children.length - 1);
@@ -152,6 +153,18 @@
     view.dataset.arrangement = arrangement;
     const side = Math.floor(Math.max(kViewMin, Math.min(arrangement === 'under' ? under : beside, panelWidth)));
     paletteBox.style.width = paletteBox.style.height = `${side}px`;
+  }
+
+  // The end's box is held open as tall as it is at its fullest: the
+  // longest status, both buttons and the shared link.
+  function HoldEnd() {
+    const saved = [statusLine.textContent, againButton.hidden, shareLink.hidden, shareLink.textContent];
+    endBox.style.minHeight = '';
+    statusLine.textContent = 'The program ended with status 255, the code of the last key read.';
+    againButton.hidden = shareLink.hidden = false;
+    shareLink.textContent = location.href;
+    endBox.style.minHeight = `${endBox.getBoundingClientRect().height}px`;
+    [statusLine.textContent, againButton.hidden, shareLink.hidden, shareLink.textContent] = saved;
   }
 
   function FitMonitor() {
