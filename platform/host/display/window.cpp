@@ -12,6 +12,7 @@
 // key does, at any stage.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -60,6 +61,7 @@ struct WindowState {
   bool dirty = true;          // the whole window needs drawing whatever the adapter did
   bool idle = false;          // in Idle, which has seen the events already
   bool palette_view = false;  // F12: the DAC's grid beside the picture
+  bool lost = false;          // the window system's connection broke: nothing more is asked of it
   uint32_t view_dac_generation = 0;
   bool covering = false;             // full screen made by covering the screen, where no window manager is
   SDL_Rect windowed = {0, 0, 0, 0};  // where the window was before it covered the screen
@@ -358,7 +360,7 @@ void Idle() {
 void CloseWindow() {
   KeyInputSetDisplayKeys(false);
   g_window.covering = false;
-  if (g_window.window) SDL_DestroyWindow(g_window.window);
+  if (g_window.window && !g_window.lost) SDL_DestroyWindow(g_window.window);
   g_window.window = nullptr;
   g_window.fit = Rect{0, 0, 0, 0};
 }
@@ -398,6 +400,25 @@ bool Available() {
   return StartVideo(why);
 }
 
+// The X server gone (killed, or its connection cut): Xlib calls this from
+// whatever call found out, and ends the process if it returns. The way out
+// instead: the recording completed, the terminal given back, one line.
+int DisplayLost(void*) {
+  g_window.lost = true;
+  HostExit(kExitDisplayLost, "--display=window: the display was lost");
+}
+
+// Xlib is in the process where SDL's x11 driver runs; its handler is set
+// through it, without linking it.
+void WatchTheConnection() {
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!xlib) return;
+  using Handler = int (*)(void*);
+  const auto set_handler = reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (set_handler) set_handler(DisplayLost);
+  dlclose(xlib);
+}
+
 bool Open(std::string& error) {
   std::string why;
   if (!StartVideo(why)) {
@@ -405,6 +426,7 @@ bool Open(std::string& error) {
     return false;
   }
   OpenWindow();
+  WatchTheConnection();
   KeyInputSetIdleHook(Idle, kIdlePeriodMs, ConnectionFd());
   return true;
 }
@@ -422,6 +444,7 @@ void FrameEnded(int64_t frame) {
 
 void Close() {
   CloseWindow();
+  if (g_window.lost) return;
   if (g_window.video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_window.video = false;
   SDL_Quit();

@@ -40,6 +40,11 @@ class PaletteQuery {
   std::string Restore() const;
   // The same for the probe entry alone.
   std::string UndoProbe() const;
+  // An answer that came after the wait for its round: the first report of
+  // an entry that was asked for, with its index, is what that entry held
+  // before the program (never the probe's own colour read back). True when
+  // it was taken.
+  bool TakeLate(const TerminalAnswer& answer);
 
  private:
   struct Slot {
@@ -49,6 +54,7 @@ class PaletteQuery {
   };
 
   int round_ = 0;
+  bool all_asked_ = false;  // the round that asks for every entry was sent
   std::vector<Slot> slots_;
   size_t closed_ = 0;
   bool probe_read_back_ = false;
@@ -60,7 +66,7 @@ class PaletteQuery {
 struct PaletteQueryResult {
   bool answered = false;     // the terminal's palette can be the DAC
   bool interrupted = false;  // a terminating signal came during a wait
-  std::string restore;       // what gives the palette back (PaletteQuery::Restore)
+  PaletteQuery query;        // for the restore, and the answers still to come
   std::string terminal;      // the terminal's name and version (XTVERSION); empty if not given
   std::string keys;          // the bytes read that were not answers, in order
 };
@@ -68,7 +74,10 @@ struct PaletteQueryResult {
 // Runs the query: requests written to `out_fd`, answers read from
 // `in_fd` (a terminal in non-canonical mode without echo). Each round
 // waits at most `wait_ms` for its reports, and no longer once `signal_fd`
-// is readable. The probe entry is put back before it returns.
-PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int signal_fd);
+// is readable. The probe entry is put back before it returns; until then
+// `undo_probe` is given what puts it back (before the probe is sent, and
+// each time that changes), for the signal handlers.
+PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int signal_fd,
+                                        void (*undo_probe)(const std::string& bytes));
 
 }  // namespace host
