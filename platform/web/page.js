@@ -550,7 +550,10 @@
     snapshotList.textContent = '';
     delete hint.dataset.off;
     const args = query.args ? [...query.args] : [];
-    if (speed !== query.speed) args.push(`--speed=${speed}`);
+    if (speed !== query.speed) {
+      const at = args.findIndex((arg) => arg.startsWith('--speed='));
+      args.splice(at < 0 ? args.length : at, at < 0 ? 0 : 1, `--speed=${speed}`);
+    }
     run = new Run(args);
     window.paletteDemo = run;
     if (query.refusal) {

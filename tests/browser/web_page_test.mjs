@@ -233,7 +233,7 @@ test('Run again runs it afresh at the speed chosen; the last key\'s DOS code is 
     assert.equal(await page.evaluate(() => window.paletteDemo.status), status, last);
     await page.click('#again');
     assert.equal(await page.inputValue('#speed'), 'max');
-    assert.equal(await page.evaluate(() => window.paletteDemo.args.at(-1)), '--speed=max');
+    assert.deepEqual(await page.evaluate(() => window.paletteDemo.args), ['--speed=max']);
   }
   await page.close();
 });
@@ -548,7 +548,7 @@ test('the text screen is a text layer over the canvas\'s cells, empty while the 
 });
 
 test('the speed control shows the speed the run has; snapshot numbers go on across runs; a page that ran nothing saves none', async () => {
-  for (const [query, shown] of [['?speed=0.3', '0.3'], ['?speed=max&speed=0.5', '0.5'], ['?speed=realtime', '1'],
+  for (const [query, shown] of [['?speed=0.3', '0.3'], ['?speed=2.5&keys=a', '2.5'], ['?speed=realtime', '1'],
                                 ['?speed=max', 'max'], ['', '1']]) {
     const page = await Open(query);
     assert.equal(await page.inputValue('#speed'), shown, query);
