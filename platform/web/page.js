@@ -7,7 +7,7 @@
 
 (() => {
   const $ = (id) => document.getElementById(id);
-  const stage = $('stage'), monitor = $('monitor'), picture = $('picture'), textBox = $('text');
+  const stage = $('stage'), screen = $('screen'), monitor = $('monitor'), picture = $('picture'), textBox = $('text');
   const panel = $('panel'), palette = $('palette'), paletteBox = $('palette-box'), view = $('view');
   const entryInfo = $('entry'), endBox = $('end'), statusLine = $('status'), snapshotList = $('snapshots');
   const speedSelect = $('speed'), pauseButton = $('pause'), againButton = $('again');
@@ -68,11 +68,19 @@
   let browserScales = kForcedScale ? kForcedScale[1] === 'browser' : false;
   const source = document.createElement('canvas');
   const sourceContext = source.getContext('2d');
-  const pictureContext = picture.getContext('2d', { alpha: false });
-  // The palette view in one opaque canvas: its frame (the background, the
-  // mark) as the program draws it, the cells filled here with their colours,
-  // only those that changed.
-  const paletteContext = palette.getContext('2d', { alpha: false });
+  // Where the program scales, the picture and the palette view are drawn
+  // into one opaque canvas under both, each in its place: without a GPU a
+  // second canvas that changes at each frame costs the compositor more than
+  // all the picture's dots. The #picture and #palette canvases are then
+  // never drawn (a canvas without a context is transparent) and only give
+  // the places, the sizes and the pointer's target. Where the browser
+  // scales, each is drawn into its own.
+  const screenContext = screen.getContext('2d', { alpha: false });
+  let pictureContext = null, paletteContext = null;  // made when the browser scales
+  // The palette view: its frame (the background, the mark) as the program
+  // draws it, the cells filled here with their colours, only those that
+  // changed.
+  let pictureAt = { context: screenContext, x: 0, y: 0 }, viewAt = { context: screenContext, x: 0, y: 0 };
   let shown = { width: 320, height: 200 };  // the picture's own size
 
   // Whether a GPU draws the page: its WebGL is not a software one.
@@ -181,6 +189,37 @@
     const square = paletteBox.getBoundingClientRect();
     const side = Math.max(16, Math.floor(Math.min(square.width, square.height) * ratio));
     Place(palette, square, 0, 0, side, side, ratio);
+    FitScreen(ratio);
+  }
+
+  // The one canvas as large as the picture and the view take together, on
+  // whole device pixels, the ground between them painted once; cleared,
+  // so both are drawn again (PageRedraw).
+  function FitScreen(ratio) {
+    screen.hidden = browserScales;
+    if (browserScales) {
+      pictureContext = pictureContext || picture.getContext('2d', { alpha: false });
+      paletteContext = paletteContext || palette.getContext('2d', { alpha: false });
+      pictureAt = { context: pictureContext, x: 0, y: 0 };
+      viewAt = { context: paletteContext, x: 0, y: 0 };
+      return;
+    }
+    const dots = (canvas) => {
+      const box = canvas.getBoundingClientRect();
+      return { left: Math.round(box.left * ratio), top: Math.round(box.top * ratio), width: canvas.width, height: canvas.height };
+    };
+    const parts = [dots(picture)];
+    if (!view.hidden) parts.push(dots(palette));
+    const left = Math.min(...parts.map((d) => d.left)), top = Math.min(...parts.map((d) => d.top));
+    const right = Math.max(...parts.map((d) => d.left + d.width)), bottom = Math.max(...parts.map((d) => d.top + d.height));
+    const box = stage.getBoundingClientRect();
+    Place(screen, box, left / ratio - box.left, top / ratio - box.top, right - left, bottom - top, ratio);
+    screenContext.fillStyle = '#161616';
+    screenContext.fillRect(0, 0, screen.width, screen.height);
+    screenContext.fillStyle = '#000';
+    screenContext.fillRect(parts[0].left - left, parts[0].top - top, parts[0].width, parts[0].height);
+    pictureAt = { context: screenContext, x: parts[0].left - left, y: parts[0].top - top };
+    if (parts[1]) viewAt = { context: screenContext, x: parts[1].left - left, y: parts[1].top - top };
   }
 
   // The text layer's cells over the canvas's: 80 columns, 25 rows.
@@ -217,7 +256,7 @@
     if (colours) viewColours.set(new Uint32Array(colours.buffer, colours.byteOffset, 256));
     if (frame) {
       const bytes = new Uint8ClampedArray(frame.buffer, frame.byteOffset, frame.length);
-      paletteContext.putImageData(new ImageData(bytes, side, side), 0, 0);
+      viewAt.context.putImageData(new ImageData(bytes, side, side), viewAt.x, viewAt.y);
       viewLayout = layout;
       viewMarked = marked;
       // The mark's width: its dots from the marked cell's corner inwards.
@@ -234,11 +273,11 @@
       const colour = viewColours[entry];
       if (colour === viewDrawn[entry]) continue;
       viewDrawn[entry] = colour;
-      paletteContext.fillStyle = `rgb(${colour & 255},${(colour >> 8) & 255},${(colour >>> 16) & 255})`;
+      viewAt.context.fillStyle = `rgb(${colour & 255},${(colour >> 8) & 255},${(colour >>> 16) & 255})`;
       const inset = entry === viewMarked ? viewInset : 0;
-      paletteContext.fillRect(viewLayout.left + (entry % 16) * viewLayout.pitch + inset,
-                              viewLayout.top + Math.floor(entry / 16) * viewLayout.pitch + inset, cell - 2 * inset,
-                              cell - 2 * inset);
+      viewAt.context.fillRect(viewAt.x + viewLayout.left + (entry % 16) * viewLayout.pitch + inset,
+                              viewAt.y + viewLayout.top + Math.floor(entry / 16) * viewLayout.pitch + inset,
+                              cell - 2 * inset, cell - 2 * inset);
     }
   }
 
@@ -313,6 +352,11 @@
     }
     // For the benchmark: who scales the picture, 'page' or 'browser'.
     get scaling() { return browserScales ? 'browser' : 'page'; }
+    // For the tests: the canvas the picture is drawn into and where in it.
+    get pictureArea() {
+      return { canvas: pictureAt.context.canvas.id, x: pictureAt.x, y: pictureAt.y, width: picture.width,
+               height: picture.height };
+    }
     nextKey(frame) {
       if (!this.keys.length) return -1;
       const packed = this.keys.shift();
@@ -350,7 +394,7 @@
           sourceContext.putImageData(pixels, 0, 0, 0, first, width, count);
           DrawMonitor(first, first + count - 1);
         } else {
-          pictureContext.putImageData(pixels, 0, 0, 0, first, width, count);
+          pictureAt.context.putImageData(pixels, pictureAt.x, pictureAt.y, 0, first, width, count);
         }
         this.pictures += 1;
         if (this.firstPictureMs === null) {
@@ -715,6 +759,8 @@
     Resize();
   }
   new ResizeObserver(Resize).observe(stage);
+  // The one canvas does not scroll with the panel: it follows the view.
+  panel.addEventListener('scroll', Resize);
   window.addEventListener('resize', Resize);
 
   Layout();

@@ -72,22 +72,22 @@ async function Open(query, { viewport = { width: 1280, height: 800 }, scale = 1,
   return page;
 }
 
-// The picture canvas's pixels as [r, g, b] of the source picture's pixel
-// (x, y) of 320 x 200.
+// The picture's pixels as [r, g, b] of the source picture's pixel (x, y) of
+// 320 x 200, from the canvas the page draws it into.
 function PixelAt(page, x, y) {
   return page.evaluate(([px, py]) => {
-    const canvas = document.getElementById('picture');
-    const context = canvas.getContext('2d');
-    const sx = Math.floor(((px + 0.5) * canvas.width) / 320), sy = Math.floor(((py + 0.5) * canvas.height) / 200);
-    return [...context.getImageData(sx, sy, 1, 1).data.slice(0, 3)];
+    const area = window.paletteDemo.pictureArea, context = document.getElementById(area.canvas).getContext('2d');
+    const sx = Math.floor(((px + 0.5) * area.width) / 320), sy = Math.floor(((py + 0.5) * area.height) / 200);
+    return [...context.getImageData(area.x + sx, area.y + sy, 1, 1).data.slice(0, 3)];
   }, [x, y]);
 }
 
 // How many of a grid of sample pixels are red only (r > 0, g = b = 0).
 function RedSamples(page) {
   return page.evaluate(() => {
-    const canvas = document.getElementById('picture');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const area = window.paletteDemo.pictureArea, canvas = { width: area.width, height: area.height };
+    const data = document.getElementById(area.canvas).getContext('2d')
+                     .getImageData(area.x, area.y, area.width, area.height).data;
     let red = 0, samples = [];
     for (let y = 0; y < 200; y += 10) {
       for (let x = 0; x < 320; x += 10) {
@@ -145,10 +145,11 @@ test('the intro text is on the canvas and in the page, as the host build shows i
     assert.equal(await live.textContent('#text'), host.files['intro-5.txt'].toString());
     assert.equal(await live.evaluate(() => document.body.dataset.mode), 'text');
     const ink = await live.evaluate(() => {
-      const canvas = document.getElementById('picture');
+      const area = window.paletteDemo.pictureArea, canvas = document.getElementById('picture');
       const box = canvas.getBoundingClientRect();
       // The first text row: cells 16 dots of 400 tall.
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, Math.floor(canvas.height * 16 / 400)).data;
+      const data = document.getElementById(area.canvas).getContext('2d')
+                       .getImageData(area.x, area.y, canvas.width, Math.floor(canvas.height * 16 / 400)).data;
       let grey = 0, other = 0;
       for (let i = 0; i < data.length; i += 4) {
         if (data[i] === 170 && data[i + 1] === 170 && data[i + 2] === 170) grey += 1;
