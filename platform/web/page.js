@@ -206,12 +206,14 @@
     }
     const dots = (canvas) => {
       const box = canvas.getBoundingClientRect();
-      return { left: Math.round(box.left * ratio), top: Math.round(box.top * ratio), width: canvas.width, height: canvas.height };
+      return { left: Math.round(box.left * ratio), top: Math.round(box.top * ratio), width: canvas.width,
+               height: canvas.height };
     };
     const parts = [dots(picture)];
     if (!view.hidden) parts.push(dots(palette));
     const left = Math.min(...parts.map((d) => d.left)), top = Math.min(...parts.map((d) => d.top));
-    const right = Math.max(...parts.map((d) => d.left + d.width)), bottom = Math.max(...parts.map((d) => d.top + d.height));
+    const right = Math.max(...parts.map((d) => d.left + d.width));
+    const bottom = Math.max(...parts.map((d) => d.top + d.height));
     const box = stage.getBoundingClientRect();
     Place(screen, box, left / ratio - box.left, top / ratio - box.top, right - left, bottom - top, ratio);
     screenContext.fillStyle = '#161616';
