@@ -62,11 +62,16 @@ int BarHeight(uint32_t value, uint32_t full, int height, bool log_scale) {
 
 void ActivityRows(const pc::FrameActivity& a, ActivityRow rows[kActivityRowCount]) {
   const ActivityRow all[kActivityRowCount] = {
-      {"pixels drawn", a.memory_stores},           {"DAC entries written", a.entries_written},
-      {"  with new colours", a.entries_changed},   {"DAC entries read", a.entries_read},
-      {"3C8h writes (index)", a.write_index_outs}, {"3C9h writes (data)", a.data_outs},
-      {"3C7h writes (index)", a.read_index_outs},  {"3C9h reads (data)", a.data_ins},
-      {"3DAh reads (status)", a.status_ins},       {"BIOS calls", a.bios_calls},
+      {"pixels drawn", a.memory_stores},
+      {"DAC entries written", a.entries_written},
+      {"  with new colours", a.entries_changed},
+      {"DAC entries read", a.entries_read},
+      {"BIOS calls", a.bios_calls},
+      {"3C8h writes (index)", a.write_index_outs},
+      {"3C9h writes (data)", a.data_outs},
+      {"3C7h writes (index)", a.read_index_outs},
+      {"3C9h reads (data)", a.data_ins},
+      {"3DAh reads (status)", a.status_ins},
   };
   for (int i = 0; i < kActivityRowCount; ++i) rows[i] = all[i];
 }

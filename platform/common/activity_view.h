@@ -18,7 +18,9 @@ struct ActivityRow {
   uint32_t value;
 };
 constexpr int kActivityRowCount = 10;
-// The frame's counts in the order the views list them.
+// The frame's counts in the order the views list them: the work in words
+// (pixels, entries written, with new colours, read, BIOS calls), then the
+// port accesses that did it.
 void ActivityRows(const pc::FrameActivity& activity, ActivityRow rows[kActivityRowCount]);
 
 // What the frame did, in one sentence: "This frame drew 0 pixels and wrote
