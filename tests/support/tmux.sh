@@ -1,6 +1,6 @@
 # A terminal for the shell tests and the benchmarks: a tmux server of our
 # own (its own socket, no configuration file) with one session, "demo".
-# Source it:  . "$(dirname "$0")/support/tmux.sh"
+# Source it from a folder of tests/:  . "$(dirname "$0")/../support/tmux.sh"
 #
 #   tmux_start COLUMNS ROWS COMMAND   a new server (the one before is killed)
 #   tmux_send KEY...                  tmux key names or literal text

@@ -1,7 +1,5 @@
 // The terminal painter, checked through a small model of a terminal that
-// understands just what the painter may send: cursor moves, colours, the
-// block characters, the clear, the synchronized-output brackets and, in
-// palette mode, palette entries set with OSC 4. Frames painted one after
+// understands just what the painter may send. Frames painted one after
 // another must leave the same screen as one painted afresh, while sending
 // only what changed.
 #include "platform/host/display/terminal_painter.h"
@@ -14,159 +12,13 @@
 
 #include "platform/host/display/fit.h"
 #include "platform/pc/adapter.h"
+#include "tests/support/terminal_model.h"
 
 namespace host {
 namespace {
 
-// What one cell shows: the colours of its upper and lower halves.
-struct Shown {
-  int64_t top = -1, bottom = -1;
-  bool operator==(const Shown& o) const { return top == o.top && bottom == o.bottom; }
-};
-
-class ModelTerminal {
- public:
-  ModelTerminal(int columns, int rows) : columns_(columns), rows_(rows), cells_(columns * rows) {}
-
-  // Feeds the bytes; fails the test on anything the painter should not send.
-  void Feed(const std::string& bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-      if (bytes.compare(i, 2, "\033]") == 0) {
-        const size_t end = bytes.find('\a', i);
-        ASSERT_NE(end, std::string::npos) << "an OSC without its BEL";
-        SetPalette(bytes.substr(i + 2, end - i - 2));
-        i = end + 1;
-      } else if (bytes[i] == '\033') {
-        ASSERT_EQ(bytes[i + 1], '[');
-        size_t end = i + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-        ASSERT_LT(end, bytes.size());
-        Control(bytes.substr(i + 2, end - i - 2), bytes[end]);
-        i = end + 1;
-      } else if (bytes.compare(i, 3, "\xE2\x96\x80") == 0) {
-        Put(Shown{foreground_, background_});
-        i += 3;
-      } else if (bytes.compare(i, 3, "\xE2\x96\x84") == 0) {
-        Put(Shown{background_, foreground_});
-        i += 3;
-      } else if (bytes.compare(i, 3, "\xE2\x96\x88") == 0) {
-        Put(Shown{foreground_, foreground_});
-        i += 3;
-      } else {
-        ASSERT_TRUE(bytes[i] >= 0x20 && bytes[i] < 0x7F) << "byte " << int(bytes[i]);
-        text_ += bytes[i];
-        Put(Shown{background_, background_});
-        ++i;
-      }
-    }
-  }
-
-  const Shown& At(int row, int column) const { return cells_[row * columns_ + column]; }
-  // What a cell shows: an index resolved through the terminal's palette
-  // (-3 for an entry never set).
-  Shown Seen(int row, int column) const {
-    const Shown& cell = At(row, column);
-    return Shown{Resolve(cell.top), Resolve(cell.bottom)};
-  }
-  int64_t Resolve(int64_t colour) const {
-    if (colour < 0 || !(colour & 0x1000000)) return colour;
-    return palette_[colour & 0xFF];
-  }
-  int palette_sets() const { return palette_sets_; }
-  int entries_set() const { return entries_set_; }
-  int entries_set_unchanged() const { return entries_set_unchanged_; }
-  const std::string& text() const { return text_; }
-  int updates() const { return updates_; }
-  int colour_codes() const { return colour_codes_; }
-  bool in_update() const { return in_update_; }
-
- private:
-  void Put(const Shown& shown) {
-    ASSERT_TRUE(in_update_) << "output outside the synchronized brackets";
-    ASSERT_LT(row_, rows_);
-    ASSERT_LT(column_, columns_) << "writing past the last column";
-    cells_[row_ * columns_ + column_] = shown;
-    ++column_;
-  }
-
-  // "4;N;rgb:RR/GG/BB;N;rgb:RR/GG/BB..."
-  void SetPalette(const std::string& params) {
-    ASSERT_TRUE(in_update_) << "a palette set outside the synchronized brackets";
-    ASSERT_EQ(params.compare(0, 2, "4;"), 0) << params;
-    ++palette_sets_;
-    size_t at = 2;
-    while (at < params.size()) {
-      int entry;
-      unsigned r, g, b;
-      int used = 0;
-      ASSERT_EQ(sscanf(params.c_str() + at, "%d;rgb:%2x/%2x/%2x%n", &entry, &r, &g, &b, &used), 4) << params.substr(at);
-      ASSERT_TRUE(entry >= 0 && entry < 256);
-      const int64_t colour = (int64_t{r} << 16) | (g << 8) | b;
-      entries_set_unchanged_ += palette_[entry] == colour;
-      ++entries_set_;
-      palette_[entry] = colour;
-      at += static_cast<size_t>(used);
-      if (at < params.size()) {
-        ASSERT_EQ(params[at], ';');
-        ++at;
-      }
-    }
-  }
-
-  void Control(const std::string& params, char final_byte) {
-    std::vector<int> numbers;
-    size_t start = params[0] == '?' ? 1 : 0;
-    while (start <= params.size() && !params.empty()) {
-      size_t end = params.find(';', start);
-      if (end == std::string::npos) end = params.size();
-      numbers.push_back(end > start ? atoi(params.substr(start, end - start).c_str()) : 0);
-      start = end + 1;
-    }
-    if (params == "?2026" && (final_byte == 'h' || final_byte == 'l')) {
-      ASSERT_NE(in_update_, final_byte == 'h') << "brackets out of order";
-      in_update_ = final_byte == 'h';
-      updates_ += final_byte == 'h';
-    } else if (final_byte == 'H') {
-      row_ = numbers.empty() ? 0 : numbers[0] - 1;
-      column_ = numbers.size() < 2 ? 0 : numbers[1] - 1;
-    } else if (final_byte == 'C') {
-      column_ += numbers.empty() ? 1 : numbers[0];
-    } else if (final_byte == 'J') {
-      ASSERT_EQ(params, "2");
-      for (Shown& cell : cells_) cell = Shown{kDefault, kDefault};
-    } else if (final_byte == 'm') {
-      ++colour_codes_;
-      for (size_t k = 0; k < numbers.size(); ++k) {
-        if (numbers[k] == 0) {
-          foreground_ = background_ = kDefault;
-        } else if ((numbers[k] == 38 || numbers[k] == 48) && numbers[k + 1] == 2) {
-          (numbers[k] == 38 ? foreground_ : background_) =
-              (numbers[k + 2] << 16) | (numbers[k + 3] << 8) | numbers[k + 4];
-          k += 4;
-        } else if ((numbers[k] == 38 || numbers[k] == 48) && numbers[k + 1] == 5) {
-          (numbers[k] == 38 ? foreground_ : background_) = 0x1000000 | numbers[k + 2];
-          k += 2;
-        } else {
-          FAIL() << "colour code " << params;
-        }
-      }
-    } else {
-      FAIL() << "unexpected sequence ESC [" << params << final_byte;
-    }
-  }
-
-  static constexpr int64_t kDefault = -2;
-  int columns_, rows_;
-  std::vector<Shown> cells_;
-  int row_ = 0, column_ = 0;
-  int64_t foreground_ = kDefault, background_ = kDefault;
-  bool in_update_ = false;
-  int updates_ = 0, colour_codes_ = 0;
-  std::string text_;
-  std::vector<int64_t> palette_ = std::vector<int64_t>(256, -3);
-  int palette_sets_ = 0, entries_set_ = 0, entries_set_unchanged_ = 0;
-};
+using test_support::Shown;
+using test_support::TerminalModel;
 
 struct Picture {
   std::vector<uint8_t> pixels = std::vector<uint8_t>(pc::kPictureBytes, 0);
@@ -191,7 +43,7 @@ void Rotate(Picture& p) {
 }
 
 // The same cells, and the same colours seen through each one's palette.
-void ExpectSameScreen(const ModelTerminal& a, const ModelTerminal& b, int columns, int rows) {
+void ExpectSameScreen(const TerminalModel& a, const TerminalModel& b, int columns, int rows) {
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       ASSERT_TRUE(a.At(row, column) == b.At(row, column)) << "cell " << column << "," << row;
@@ -208,7 +60,7 @@ TEST(TerminalPainterTest, UpdatesLeaveTheScreenAFreshPaintWould) {
       const int columns = size.first, rows = size.second;
       TerminalPainter painter;
       painter.SetSize(columns, rows, colours);
-      ModelTerminal running(columns, rows);
+      TerminalModel running(columns, rows);
       Picture picture = Bands();
       std::string out;
       for (int frame = 0; frame < 12; ++frame) {
@@ -223,7 +75,7 @@ TEST(TerminalPainterTest, UpdatesLeaveTheScreenAFreshPaintWould) {
       for (int i = 0; i < 199; ++i) Rotate(picture);
       TerminalPainter fresh;
       fresh.SetSize(columns, rows, colours);
-      ModelTerminal reference(columns, rows);
+      TerminalModel reference(columns, rows);
       out.clear();
       fresh.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
       reference.Feed(out);
@@ -257,12 +109,12 @@ TEST(TerminalPainterTest, OnlyChangedCellsAreSent) {
   picture.dac[1][0] = 63;
   out.clear();
   painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
-  ModelTerminal model(160, 50);
+  TerminalModel model(160, 50);
   model.Feed("\033[?2026h\033[2J\033[?2026l");
   model.Feed(out);
   int changed = 0;
   for (int row = 0; row < 50; ++row) {
-    for (int column = 0; column < 160; ++column) changed += model.At(row, column).top != -2;
+    for (int column = 0; column < 160; ++column) changed += model.At(row, column).top != TerminalModel::kDefault;
   }
   EXPECT_GE(changed, 1);
   EXPECT_LE(changed, 4);
@@ -278,7 +130,7 @@ TEST(TerminalPainterTest, ColourCodesAreNotRepeated) {
   picture.dac[2][2] = 63;
   std::string out;
   painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
-  ModelTerminal model(160, 50);
+  TerminalModel model(160, 50);
   model.Feed(out);
   // Red over blue in two plain halves: one reset at the clear, a code for
   // the red cells, one for the seam row, one for the blue.
@@ -302,7 +154,7 @@ TEST(TerminalPainterTest, CellsShowTheMeanOfTheirPixels) {
     painter.SetSize(160, 50, TerminalColours::kTrueColour);
     std::string out;
     painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
-    ModelTerminal model(160, 50);
+    TerminalModel model(160, 50);
     model.Feed(out);
     const int64_t expected = int64_t{162} << (16 - 8 * channel);
     for (int row = 0; row < 50; ++row) {
@@ -322,7 +174,7 @@ TEST(TerminalPainterTest, TooSmallShowsOneLine) {
     Picture picture = Bands();
     std::string out;
     painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
-    ModelTerminal model(size.first, size.second);
+    TerminalModel model(size.first, size.second);
     model.Feed(out);
     EXPECT_NE(model.text().find("too small"), std::string::npos) << model.text();
     EXPECT_EQ(out.find("\xE2\x96"), std::string::npos);
@@ -357,7 +209,7 @@ TEST(TerminalPainterTest, PaletteModeCellsAreTheIndexOfTheNearestPixel) {
       painter.SetSize(columns, rows, TerminalColours::kPalette);
       std::string out;
       painter.Paint(picture.pixels.data(), picture.dac, pel_mask, out);
-      ModelTerminal model(columns, rows);
+      TerminalModel model(columns, rows);
       model.Feed(out);
       EXPECT_EQ(model.palette_sets(), 1) << "one OSC 4 for the whole palette";
       EXPECT_EQ(model.entries_set(), 256);
@@ -369,7 +221,7 @@ TEST(TerminalPainterTest, PaletteModeCellsAreTheIndexOfTheNearestPixel) {
             const int y = (2 * (2 * row + half) + 1) * 200 / (4 * cells.height);
             const int index = picture.pixels[y * 320 + x] & pel_mask;
             const Shown shown = model.At(cells.y + row, cells.x + column);
-            ASSERT_EQ(half == 0 ? shown.top : shown.bottom, 0x1000000 | index)
+            ASSERT_EQ(half == 0 ? shown.top : shown.bottom, TerminalModel::kIndexed | index)
                 << columns << "x" << rows << " cell " << column << "," << row << " half " << half;
             const Shown seen = model.Seen(cells.y + row, cells.x + column);
             ASSERT_EQ(half == 0 ? seen.top : seen.bottom, Expanded(picture.dac[index]));
@@ -391,7 +243,7 @@ TEST(TerminalPainterTest, PaletteModeAFrameWhereOnlyTheDacChangedSendsOnlyTheCha
   painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
   told.Paint(picture.pixels.data(), picture.dac, 0xFF, told_out, true);
   EXPECT_EQ(told_out, out) << "the first frame is drawn whole";
-  ModelTerminal model(160, 50);
+  TerminalModel model(160, 50);
   model.Feed(out);
   for (int frame = 0; frame < 5; ++frame) {
     Picture before = picture;

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "tests/support/files.h"
 #include "tests/support/port_trace.h"
+#include "tests/support/power_on.h"
 #include "vga/vga.h"
 
 using namespace pc;
@@ -54,14 +55,7 @@ Rgb Dac(int index) {
 constexpr bool W = true;
 constexpr bool R = false;
 
-class AdapterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pc::ClockClearFrameEndHooks();
-    pc::ClockStart(pc::Pace::kMax);
-    pc::MachineReset();
-  }
-};
+using AdapterTest = test_support::PowerOnTest;
 
 TEST_F(AdapterTest, PortSequencesReadBackAsTheDacDoes) {
   const PortCase cases[] = {

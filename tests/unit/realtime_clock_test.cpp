@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/clock.h"
-#include "platform/pc/machine.h"
+#include "tests/support/power_on.h"
 #include "vga/vga.h"
 
 using namespace pc;
@@ -48,7 +48,7 @@ void FakeSleepUntil(int64_t ns) {
   }
 }
 
-class RealTimeClockTest : public ::testing::Test {
+class RealTimeClockTest : public test_support::PowerOnTest {
  protected:
   void SetUp() override {
     g_fake_ns = 1000000000;
@@ -57,11 +57,10 @@ class RealTimeClockTest : public ::testing::Test {
     g_calls_since_time_moved = 0;
     g_spun = false;
     pc::ClockSetHostTime(FakeNow, FakeSleepUntil);
-    pc::ClockClearFrameEndHooks();
-    pc::ClockStart(pc::Pace::kRealTime);
-    pc::MachineReset();
+    PowerOn(pc::Pace::kRealTime);
   }
   void TearDown() override {
+    PowerOnTest::TearDown();
     pc::ClockSetHostTime(nullptr, nullptr);
     EXPECT_FALSE(g_spun) << "the clock looked at the host's time over and over instead of sleeping";
     pc::ClockSetCatchUpLimit(0);

@@ -12,7 +12,7 @@
 #include "palette/palette.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
-#include "platform/pc/machine.h"
+#include "tests/support/power_on.h"
 #include "vga/vga.h"
 
 using namespace pc;
@@ -21,12 +21,10 @@ namespace {
 
 using Pixel = std::pair<int, int>;
 
-class GraphicsTest : public ::testing::Test {
+class GraphicsTest : public test_support::PowerOnTest {
  protected:
   void SetUp() override {
-    pc::ClockClearFrameEndHooks();
-    pc::ClockStart(pc::Pace::kMax);
-    pc::MachineReset();
+    PowerOn();
     memset(WorkPalette, 0, sizeof WorkPalette);
     memset(SavedPalette, 0, sizeof SavedPalette);
     SetGraphicsMode();

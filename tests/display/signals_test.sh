@@ -11,7 +11,7 @@ set -u
 program=$1
 display=${2:-none}
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
-. "$(dirname "$0")/support/tmux.sh"
+. "$(dirname "$0")/../support/tmux.sh"
 
 work=$(mktemp -d)
 trap 'tmux_kill; rm -rf "$work"' EXIT

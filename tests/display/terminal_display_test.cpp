@@ -7,10 +7,7 @@
 // whose palette is reset.
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
+#include "tests/support/terminal_model.h"
 #include "tests/support/tmux.h"
 
 using namespace test_support;
@@ -25,6 +23,7 @@ using namespace test_support;
 namespace {
 
 const char kUpperHalf[] = "\xE2\x96\x80";
+constexpr int kColumns = 160, kRows = 50;
 
 class TerminalDisplayTest : public ::testing::Test {
  protected:
@@ -53,7 +52,7 @@ class TerminalDisplayTest : public ::testing::Test {
                                 "; " + environment + " " + ProgramPath() + " --display=terminal " + options + " 2>" +
                                 Path("err") + "; echo $? > " + Path("status") + "; stty -g > " + Path("after") +
                                 "; sh " + Path("probe.sh") + "; sleep 60";
-    ASSERT_TRUE(tmux_.Start(160, 50, command));
+    ASSERT_TRUE(tmux_.Start(kColumns, kRows, command));
     tmux_.PipePane(Path("pane.log"));
     ASSERT_TRUE(WriteFile(Path("go"), ""));
     ASSERT_TRUE(tmux_.WaitForText("Hit any key to continue", 10000)) << tmux_.Capture();
@@ -162,106 +161,6 @@ TEST_F(TerminalDisplayTest, The256ColourCube) {
   EXPECT_EQ(ReadFile(Path("before")), ReadFile(Path("after")));
 }
 
-// A screen of palette indices and the palette, as the program's bytes in
-// palette mode set them.
-class PaletteScreen {
- public:
-  static constexpr int kColumns = 160, kRows = 50;
-  PaletteScreen() : cells_(kColumns * kRows * 2, -1), palette_(256, -1) {}
-
-  // Applies one update; `glyphs` and `entries` count the cells and palette
-  // entries it set, `unchanged` the entries set to the colour they had.
-  void Apply(const std::string& bytes, int& glyphs, int& entries, int& unchanged) {
-    glyphs = entries = unchanged = 0;
-    size_t i = 0;
-    while (i < bytes.size()) {
-      if (bytes.compare(i, 4, "\033]4;") == 0) {
-        const size_t end = bytes.find('\a', i);
-        ASSERT_NE(end, std::string::npos);
-        for (size_t at = i + 4; at < end;) {
-          int entry, used = 0;
-          unsigned r, g, b;
-          ASSERT_EQ(sscanf(bytes.c_str() + at, "%d;rgb:%2x/%2x/%2x%n", &entry, &r, &g, &b, &used), 4)
-              << bytes.substr(at, 40);
-          const int colour = static_cast<int>((r << 16) | (g << 8) | b);
-          unchanged += palette_[entry] == colour;
-          palette_[entry] = colour;
-          ++entries;
-          at += static_cast<size_t>(used) + 1;
-        }
-        i = end + 1;
-      } else if (bytes.compare(i, 2, "\033[") == 0) {
-        size_t end = i + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-        ASSERT_LT(end, bytes.size());
-        Control(bytes.substr(i + 2, end - i - 2), bytes[end]);
-        i = end + 1;
-      } else if (bytes.compare(i, 3, "\xE2\x96\x80") == 0) {
-        Put(foreground_, background_, glyphs);
-        i += 3;
-      } else if (bytes.compare(i, 3, "\xE2\x96\x84") == 0) {
-        Put(background_, foreground_, glyphs);
-        i += 3;
-      } else if (bytes.compare(i, 3, "\xE2\x96\x88") == 0) {
-        Put(foreground_, foreground_, glyphs);
-        i += 3;
-      } else {
-        ASSERT_EQ(bytes[i], ' ') << "byte " << int(bytes[i]);
-        Put(background_, background_, glyphs);
-        ++i;
-      }
-    }
-  }
-
-  int Cell(int row, int column, int half) const { return cells_[(row * kColumns + column) * 2 + half]; }
-  const std::vector<int>& palette() const { return palette_; }
-
- private:
-  void Put(int top, int bottom, int& glyphs) {
-    ASSERT_TRUE(row_ < kRows && column_ < kColumns);
-    cells_[(row_ * kColumns + column_) * 2] = top;
-    cells_[(row_ * kColumns + column_) * 2 + 1] = bottom;
-    ++column_;
-    ++glyphs;
-  }
-
-  void Control(const std::string& params, char final_byte) {
-    if (!params.empty() && params[0] == '?') return;  // modes: the brackets, the screen, the cursor
-    std::vector<int> numbers;
-    for (size_t start = 0; start <= params.size() && !params.empty();) {
-      size_t end = params.find(';', start);
-      if (end == std::string::npos) end = params.size();
-      numbers.push_back(atoi(params.substr(start, end - start).c_str()));
-      start = end + 1;
-    }
-    if (final_byte == 'H') {
-      row_ = numbers.empty() ? 0 : numbers[0] - 1;
-      column_ = numbers.size() < 2 ? 0 : numbers[1] - 1;
-    } else if (final_byte == 'C') {
-      column_ += numbers.empty() ? 1 : numbers[0];
-    } else if (final_byte == 'J') {
-      std::fill(cells_.begin(), cells_.end(), -1);
-    } else if (final_byte == 'm') {
-      for (size_t k = 0; k < numbers.size(); ++k) {
-        if (numbers[k] == 0) {
-          foreground_ = background_ = -1;
-        } else {
-          ASSERT_TRUE((numbers[k] == 38 || numbers[k] == 48) && k + 2 < numbers.size() && numbers[k + 1] == 5)
-              << "not a palette index: " << params;
-          (numbers[k] == 38 ? foreground_ : background_) = numbers[k + 2];
-          k += 2;
-        }
-      }
-    } else {
-      FAIL() << "ESC [" << params << final_byte;
-    }
-  }
-
-  std::vector<int> cells_;
-  std::vector<int> palette_;
-  int row_ = 0, column_ = 0, foreground_ = -1, background_ = -1;
-};
-
 // The synchronized updates in `bytes`, each without its brackets.
 std::vector<std::string> Updates(const std::string& bytes) {
   std::vector<std::string> updates;
@@ -274,6 +173,16 @@ std::vector<std::string> Updates(const std::string& bytes) {
   return updates;
 }
 
+// How many of the synchronized updates in `log` set palette entries and
+// nothing else.
+int DacOnlyUpdates(const std::string& log) {
+  int count = 0;
+  for (const std::string& update : Updates(log)) {
+    count += update.compare(0, 4, "\033]4;") == 0 && update.find('\a') == update.size() - 1;
+  }
+  return count;
+}
+
 // Entry `i` of an indexed PNG's palette as 0xRRGGBB.
 int Rgb(const IndexedPicture& frame, int i) {
   const unsigned char* c = &frame.palette[static_cast<size_t>(i) * 3];
@@ -282,7 +191,7 @@ int Rgb(const IndexedPicture& frame, int i) {
 
 // Whether `palette` is frame 400's rotated by some steps: entries 1 to 200
 // move round, the others stay.
-bool IsARotationOf(const std::vector<int>& palette, const IndexedPicture& frame) {
+bool IsARotationOf(const std::vector<int64_t>& palette, const IndexedPicture& frame) {
   for (int i : {0, 201, 230, 255}) {
     if (palette[i] != Rgb(frame, i)) return false;
   }
@@ -299,8 +208,16 @@ TEST_F(TerminalDisplayTest, PaletteModeTheTerminalsOwnPaletteIsTheDac) {
   tmux_.SendKeys({"Enter"});
   IndexedPicture frame;
   ASSERT_TRUE(WaitFor([&] { return ReadIndexedPng(Path("400.png"), frame); }, 30000));
-  usleep(700000);  // some 50 frames more of cycling
-  const std::string& log = ReadFile(Path("pane.log"));
+  // Ten updates more of the cycling, at least.
+  const int by_frame_400 = DacOnlyUpdates(ReadFile(Path("pane.log")));
+  std::string log;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        log = ReadFile(Path("pane.log"));
+        return DacOnlyUpdates(log) >= by_frame_400 + 10;
+      },
+      10000))
+      << DacOnlyUpdates(log) << " updates of the DAC alone, " << by_frame_400 << " by frame 400";
   tmux_.SendKeys({"x", "y", "z"});
   ASSERT_TRUE(tmux_.WaitForText("Hit any key to exit", 10000));
   tmux_.SendKeys({"q"});
@@ -311,14 +228,16 @@ TEST_F(TerminalDisplayTest, PaletteModeTheTerminalsOwnPaletteIsTheDac) {
   // The fan and its cycling, update by update.
   const size_t graphics = log.find("\033[?1049h");
   ASSERT_NE(graphics, std::string::npos) << log.substr(0, 400);
-  PaletteScreen screen;
+  TerminalModel screen(kColumns, kRows);
   int dac_only = 0;
   for (const std::string& update : Updates(log.substr(graphics))) {
-    int glyphs, entries, unchanged;
-    screen.Apply(update, glyphs, entries, unchanged);
+    const int cells = screen.cells_written(), entries_before = screen.entries_set();
+    const int unchanged = screen.entries_set_unchanged();
+    screen.FeedUpdate(update);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(unchanged, 0) << "an entry sent again with the colour it had";
-    if (glyphs > 0) continue;
+    const int entries = screen.entries_set() - entries_before;
+    EXPECT_EQ(screen.entries_set_unchanged(), unchanged) << "an entry sent again with the colour it had";
+    if (screen.cells_written() > cells) continue;
     // Only the DAC changed: one OSC 4 and nothing else, leaving the DAC of
     // a frame of the cycling.
     ++dac_only;
@@ -328,14 +247,18 @@ TEST_F(TerminalDisplayTest, PaletteModeTheTerminalsOwnPaletteIsTheDac) {
     EXPECT_TRUE(IsARotationOf(screen.palette(), frame)) << "update " << dac_only;
   }
   EXPECT_GE(dac_only, 10);
+  EXPECT_EQ(screen.rgb_colours(), 0) << "a colour not given as a palette index";
+  EXPECT_EQ(screen.text().find_first_not_of(' '), std::string::npos) << screen.text();
   // Each half block is the index of the pixel nearest its centre.
-  const host::Rect cells = host::FitToCells(PaletteScreen::kColumns, PaletteScreen::kRows);
+  const host::Rect cells = host::FitToCells(kColumns, kRows);
   for (int row = 0; row < cells.height; ++row) {
     for (int column = 0; column < cells.width; ++column) {
       const int x = (2 * column + 1) * 320 / (2 * cells.width);
       for (int half = 0; half < 2; ++half) {
         const int y = (2 * (2 * row + half) + 1) * 200 / (4 * cells.height);
-        ASSERT_EQ(screen.Cell(cells.y + row, cells.x + column, half), frame.pixels[static_cast<size_t>(y) * 320 + x])
+        const Shown shown = screen.At(cells.y + row, cells.x + column);
+        ASSERT_EQ(half == 0 ? shown.top : shown.bottom,
+                  TerminalModel::kIndexed | frame.pixels[static_cast<size_t>(y) * 320 + x])
             << "cell " << column << "," << row << " half " << half;
       }
     }

@@ -13,8 +13,8 @@
 #include "palette/palette.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
-#include "platform/pc/machine.h"
 #include "tests/support/port_trace.h"
+#include "tests/support/power_on.h"
 #include "vga/vga.h"
 
 using namespace pc;
@@ -66,12 +66,10 @@ std::string Repeat(const std::string& words, int times) {
   return out;
 }
 
-class PortOrderTest : public ::testing::Test {
+class PortOrderTest : public test_support::PowerOnTest {
  protected:
   void SetUp() override {
-    pc::ClockClearFrameEndHooks();
-    pc::ClockStart(pc::Pace::kMax);
-    pc::MachineReset();
+    PowerOn();
     SetGraphicsMode();
     ports_.Clear();
   }

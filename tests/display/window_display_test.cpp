@@ -203,7 +203,8 @@ class WindowDisplayTest : public ::testing::Test {
     EXPECT_TRUE(HoldsFor([&] { return Screenshot(shot) && !ShowsText(shot); }, 1000))
         << "text mode after two keys: a key had reached the program before";
     Key("y");
-    EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && ShowsText(shot); }, kReactMs)) << "no closing text in the window";
+    EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && ShowsText(shot); }, kReactMs))
+        << "no closing text in the window";
     Key("q");
     EXPECT_EQ(program_.Wait(10000), 'q');
     EXPECT_NE(program_.Out().find("All done."), std::string::npos);
@@ -225,7 +226,8 @@ TEST_F(WindowDisplayTest, TheFanInRedShadesAt960x720) {
   EXPECT_EQ(shot.height, 720);
   EXPECT_FALSE(ColumnIsBlack(shot, 5)) << "bars in a 4:3 window";
   RgbPicture later;
-  EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, kReactMs)) << "the colours stand still";
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, kReactMs))
+      << "the colours stand still";
 }
 
 TEST_F(WindowDisplayTest, AWiderWindowHasBarsLeftAndRight) {
@@ -284,7 +286,8 @@ TEST_F(WindowDisplayTest, TheHostKeysNeverReachTheProgram) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());
   Key("ctrl+F5");
-  ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path("palette-demo-001.png")); }, kReactMs)) << "Ctrl+F5 saved nothing";
+  ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path("palette-demo-001.png")); }, kReactMs))
+      << "Ctrl+F5 saved nothing";
   Key("alt+Return");
   Key("alt+KP_Enter");
   ExpectThreeKeysToTextMode();
@@ -301,7 +304,8 @@ TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnToTheClosingText) {
 TEST_F(WindowDisplayTest, FromTheFirstKeyToTheLastWithStandardInputAtDevNull) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(true));
   RgbPicture shot;
-  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, kReactMs)) << RowsWithInk(shot);
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && RowsWithInk(shot) == kIntroRows; }, kReactMs))
+      << RowsWithInk(shot);
   EXPECT_EQ(shot.width * 3, shot.height * 4);
   Key("Return");
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());

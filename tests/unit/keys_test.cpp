@@ -244,7 +244,7 @@ TEST(KeyScriptTest, MalformedScriptsNameTheirFault) {
 // A script of 100,000 items costs its keys' own size to parse. The peak is
 // measured in child processes, which start from this process's memory, and
 // one that parses only the first item is the baseline.
-TEST(FloodTest, AHundredThousandItemScriptParsesInLinearMemory) {
+TEST(KeyScriptTest, AHundredThousandItemScriptParsesInLinearMemory) {
   std::string script;
   for (int i = 0; i < 100000; ++i) script += (i ? ",a@" : "a@") + std::to_string(i);
   auto parse = [&](std::string_view text, size_t items) {

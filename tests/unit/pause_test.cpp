@@ -8,6 +8,7 @@
 #include "platform/common/key_script_parser.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
+#include "tests/support/power_on.h"
 
 namespace host {
 namespace {
@@ -22,20 +23,18 @@ std::vector<pc::ScriptKey> Script(const std::string& text) {
 std::vector<int64_t> g_ended_ns;
 void RecordFrameEnd(int64_t) { g_ended_ns.push_back(pc::ClockHostNanosNow()); }
 
-TEST(PauseTest, TheKeyAfterPauseIsSwallowed) {
-  pc::ClockClearFrameEndHooks();
-  pc::ClockStart(pc::Pace::kMax);
+using PauseTest = test_support::PowerOnTest;
+
+TEST_F(PauseTest, TheKeyAfterPauseIsSwallowed) {
   pc::KeyboardUseScript(Script("pause@10,a@10,b@20,pause@30,pause@31,c@32,d@40"));
   // a ends the first pause; the second Pause while paused changes nothing,
   // and c ends it.
   EXPECT_EQ(pc::KeyboardRead(), 'b');
   EXPECT_EQ(pc::KeyboardRead(), 'd');
   EXPECT_FALSE(pc::ClockPaused());
-  pc::ClockClearFrameEndHooks();
 }
 
-TEST(PauseTest, PausedWaitsBlockInRealTimeAndTheClockStandsStill) {
-  pc::ClockClearFrameEndHooks();
+TEST_F(PauseTest, PausedWaitsBlockInRealTimeAndTheClockStandsStill) {
   // Ten times the refresh rate: a frame is 1.4 ms, the pause 50 frames long.
   pc::ClockStart(pc::Pace::kRealTime, 10.0);
   pc::KeyboardUseScript(Script("pause@3,x@53,y@53"));
@@ -53,18 +52,15 @@ TEST(PauseTest, PausedWaitsBlockInRealTimeAndTheClockStandsStill) {
   // Script frames count the clock's frames, which stood still meanwhile.
   EXPECT_EQ(pc::KeyboardRead(), 'y');
   EXPECT_GE(pc::ClockFrame(), 53);
-  pc::ClockClearFrameEndHooks();
 }
 
-TEST(PauseTest, APauseNothingCanEndLetsTheClockGoOn) {
-  pc::ClockClearFrameEndHooks();
+TEST_F(PauseTest, APauseNothingCanEndLetsTheClockGoOn) {
   pc::ClockStart(pc::Pace::kRealTime, 10.0);
   pc::KeyboardUseScript(Script("pause@2"));
   pc::ClockWaitUntil(pc::ClockRetraceStart(6));
   EXPECT_FALSE(pc::ClockPaused());
   EXPECT_GE(pc::ClockFrame(), 6);
   EXPECT_TRUE(pc::KeyboardExhausted());
-  pc::ClockClearFrameEndHooks();
 }
 
 }  // namespace
