@@ -158,12 +158,17 @@ void DrawActivityPanel(const pc::FrameActivity* activity, int64_t last_frame, co
   char line[64];
   snprintf(line, sizeof line, "frame %lld", static_cast<long long>(last_frame));
   DrawText(line, 0, 0, colours.text, pixels, width, height, pitch_pixels);
-  // Values right-aligned in the area, or after the labels where it is narrow.
+  // Values right-aligned after the labels; where the labels do not fit,
+  // before them.
   const int fit = width / kGlyphWidth;
-  const int columns = fit < 26 ? 26 : fit > 40 ? 40 : fit;
+  const int columns = fit > 40 ? 40 : fit;
   for (int i = 0; i < kActivityRowCount; ++i) {
     const std::string value = activity ? Number(rows[i].value) : "";
-    snprintf(line, sizeof line, "%-*s%*s", columns - 7 > 0 ? columns - 7 : 0, rows[i].label, 7, value.c_str());
+    if (columns >= 26) {
+      snprintf(line, sizeof line, "%-*s%7s", columns - 7, rows[i].label, value.c_str());
+    } else {
+      snprintf(line, sizeof line, "%6s %s", value.c_str(), rows[i].label);
+    }
     DrawText(line, 0, (i + 1) * kGlyphHeight, colours.text, pixels, width, height, pitch_pixels);
   }
   // The strip, and under it what its colours are.
