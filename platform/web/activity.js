@@ -64,6 +64,7 @@
   let stage = -1;
 
   window.paletteActivity = {
+    frame: -1,  // the frame whose activity is shown
     // Nothing is drawn while the side, or the view itself, is hidden.
     stripSize() { return side.hidden || box.hidden ? 0 : (strip.width << 16) | strip.height; },
     show(frame, rows, text, frameStage, pixels, width, height) {
@@ -98,7 +99,7 @@
         const bytes = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
         stripContext.putImageData(new ImageData(bytes, width, height), 0, 0);
       }
-      box.dataset.frame = frame;
+      this.frame = frame;  // for the tests: a property, since an attribute would restyle the page each frame
     },
   };
 })();

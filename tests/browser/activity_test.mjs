@@ -58,7 +58,7 @@ const Shown = (page) => page.evaluate(() => {
   for (const group of box.querySelectorAll('dl > div')) {
     counts[group.firstChild.textContent] = group.lastChild.textContent;
   }
-  return { frame: Number(box.dataset.frame), sentence: box.querySelector('#activity-sentence').textContent,
+  return { frame: window.paletteActivity.frame, sentence: box.querySelector('#activity-sentence').textContent,
            told: box.querySelector('[role=status]').textContent, counts };
 });
 
@@ -117,7 +117,7 @@ test('the page counts a cycling frame and a fade step as the machine did them, a
   await page.waitForTimeout(300);
   assert.equal((await Shown(page)).frame, hidden);
   await page.keyboard.press('F12');
-  await page.waitForFunction((f) => Number(document.getElementById('activity').dataset.frame) > f, hidden);
+  await page.waitForFunction((f) => window.paletteActivity.frame > f, hidden);
   assert.deepEqual(errors, []);
   await page.close();
 });
