@@ -15,9 +15,9 @@
 #include "platform/pc/bios.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
-#include "platform/pc/machine.h"
 #include "platform/platform.h"
 #include "tests/support/port_trace.h"
+#include "tests/support/power_on.h"
 
 namespace {
 
@@ -51,21 +51,19 @@ uint32_t Count(const std::vector<PortAccess>& trace, size_t first, size_t end, b
   return count;
 }
 
-TEST(ActivityTest, AFramesCountsAgreeWithThePortTraceOfTheSameRun) {
+using ActivityTest = test_support::PowerOnTest;
+
+TEST_F(ActivityTest, AFramesCountsAgreeWithThePortTraceOfTheSameRun) {
   test_support::PortRecorder ports;
   g_ports = &ports;
   g_ended.clear();
-  pc::ClockClearFrameEndHooks();
   pc::BiosClearModeSetHooks();
-  pc::ClockStart(pc::Pace::kMax);
-  pc::MachineReset();
   std::vector<pc::ScriptKey> keys;
   std::string error;
   ASSERT_TRUE(common::ParseKeyScript("a,b@400,c@600,d@700,enter@800", keys, error)) << error;
   pc::KeyboardUseScript(keys);
   pc::ClockAddFrameEndHook(KeepFrame);
   EXPECT_EQ(DemoMain(), '\r');
-  pc::ClockClearFrameEndHooks();
   g_ports = nullptr;
   ASSERT_EQ(g_ended.size(), 800u);  // the last key is read in frame 800
 
