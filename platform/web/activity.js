@@ -91,7 +91,7 @@
         if (cell.textContent !== value) cell.textContent = value;
       });
       if (sentence.textContent !== text) sentence.textContent = text;
-      if (frameStage !== stage) {
+      if (frameStage !== stage && frame >= 0) {
         stage = frameStage;
         told.textContent = text;
       }
