@@ -62,6 +62,8 @@
   const list = box.querySelector('dl'), strip = box.querySelector('canvas');
   const stripContext = strip.getContext('2d', { alpha: false });
   let stage = -1;
+  const shownValues = [];
+  const kNumber = new Intl.NumberFormat('en-US');
 
   window.paletteActivity = {
     frame: -1,  // the frame whose activity is shown
@@ -71,6 +73,7 @@
       const lines = rows.split('\n').filter((line) => line);
       if (list.children.length !== lines.length) {
         list.textContent = '';
+        shownValues.length = 0;
         // Two columns: the work in words, then the ports that did it.
         const half = Math.ceil(lines.length / 2);
         lines.forEach((line, i) => {
@@ -85,10 +88,13 @@
           list.append(group);
         });
       }
+      // Only a count that changed is formatted and put on the page: the most
+      // are the same from frame to frame.
       lines.forEach((line, i) => {
-        const value = Number(line.split('\t')[1]).toLocaleString('en-US');
-        const cell = list.children[i].lastChild;
-        if (cell.textContent !== value) cell.textContent = value;
+        const value = line.slice(line.indexOf('\t') + 1);
+        if (value === shownValues[i]) return;
+        shownValues[i] = value;
+        list.children[i].lastChild.textContent = kNumber.format(Number(value));
       });
       if (sentence.textContent !== text) sentence.textContent = text;
       if (frameStage !== stage && frame >= 0) {
