@@ -10,14 +10,13 @@
   const style = document.createElement('style');
   style.textContent = `
     #activity { margin: 0; font-variant-numeric: tabular-nums; container-type: inline-size; }
-    #activity h2 { font-size: inherit; margin: 0 0 4px; }
-    #activity-sentence { margin: 0 0 6px; min-height: 4.2em; }
+    #activity-sentence { margin: 0 0 6px; min-height: 2.8em; }
     /* Beside the monitor the palette view gives up height for the activity, down to 40% of the side's width.
        Under it (a tall window) the activity goes to its right, or below where it is narrow, and the stage
        keeps the height they need: the page scrolls. */
     @media not (max-aspect-ratio: 1/1) {
       #side { container-type: size; }
-      #palette-box { width: min(100%, max(40%, 100cqh - 20em)); }
+      #palette-box { width: min(100%, max(40%, 100cqh - 17em)); }
     }
     @media (max-aspect-ratio: 1/1) {
       #stage { flex-shrink: 0; }
@@ -46,15 +45,14 @@
 
   const box = document.createElement('section');
   box.id = 'activity';
-  box.setAttribute('aria-labelledby', 'activity-title');
-  box.innerHTML = `<h2 id="activity-title">This frame's work</h2>
-    <p id="activity-sentence" aria-hidden="true"></p>
+  box.setAttribute('aria-label', 'What the program did in the frame on the monitor');
+  box.innerHTML = `<p id="activity-sentence" aria-hidden="true"></p>
     <p class="activity-told" role="status" aria-live="polite"></p>
     <dl aria-label="Counted by the emulated PC for the frame on the monitor"></dl>
     <canvas id="activity-strip" width="${kStripWidth}" height="${kStripHeight}" role="img"
       aria-label="The last frames: pixels drawn above, palette entries written and read below"></canvas>
-    <p id="activity-legend" aria-hidden="true"><span style="--swatch:#ffb030">pixels drawn (log scale)</span><span
-      style="--swatch:#307090">entries written</span><span style="--swatch:#40d0ff">with new colours</span><span
+    <p id="activity-legend" aria-hidden="true"><span style="--swatch:#ffb030">pixels (log)</span><span
+      style="--swatch:#307090">entries written</span><span style="--swatch:#40d0ff">new colours</span><span
       style="--swatch:#ff50d0">read</span></p>`;
   const side = document.getElementById('side') || document.body;
   side.append(box);
