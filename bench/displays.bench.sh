@@ -10,7 +10,11 @@
 # shown per second and their lag (from a frame's retrace to its last byte
 # passing the relay), from frame 70 on. Last, what the palette query costs
 # at start: the whole demonstration at --speed=max in each mode, and in a
-# terminal that never answers. Medians of RUNS runs (default 3).
+# terminal that never answers. Then the window on Xvfb, and the terminal
+# display in an xterm of 160x50 cells there: the CPU that the program, xterm
+# and the X server each take, per colour mode and as `auto` chooses
+# (REFERENCE=PROGRAM adds another build's choice). Medians of RUNS runs
+# (default 3).
 set -eu
 build=${1:-build}
 program=$build/palette-demo
@@ -166,17 +170,68 @@ if command -v tmux >/dev/null 2>&1; then
 else
   echo "terminal: tmux is not installed"
 fi
+# run_xterm MODE RUN: the same 10 s in an xterm of 160x50 cells on the
+# benchmark's Xvfb, which runs nothing else meanwhile. The program's CPU
+# from its own cpu_share; xterm's, that of xterm and its children less the
+# program's; the X server's, its ticks in /proc over the run.
+run_xterm() {
+  colour_term=""
+  [ "$1" = truecolor ] && colour_term="COLORTERM=truecolor"
+  server_before=$(awk '{ print $14 + $15 }' "/proc/$xvfb/stat")
+  DISPLAY=$display "$cpu" -o "$work/outer.$2" xterm -geometry 160x50+0+0 -e sh -c \
+    "env -u COLORTERM $colour_term PALETTE_DEMO_TIMING=$work/time.$2 $cpu -o $work/cpu.$2 $program --display=terminal --terminal-colours=$1 $keys" 2>/dev/null
+  server_after=$(awk '{ print $14 + $15 }' "/proc/$xvfb/stat")
+  tick=$(getconf CLK_TCK)
+  awk -v server="$((server_after - server_before))" -v tick="$tick" '
+    FNR == 1 && NR == 1 { program = $1; program_share = $3 }
+    FNR == 1 && NR == 2 { printf "%.2f %.2f %.2f\n", program_share, 100 * ($1 - program) / $2, 100 * server / tick / $2 }
+  ' "$work/cpu.$2" "$work/outer.$2" >"$work/sides.$2"
+}
+
+measure_xterm() {
+  runs run_xterm "$1"
+  rm -f "$work/sides"
+  cat "$work"/sides.* >"$work/sides"
+  rm -f "$work"/sides.*
+  program_share=$(awk '{ print $1 }' "$work/sides" | median)
+  xterm_share=$(awk '{ print $2 }' "$work/sides" | median)
+  server_share=$(awk '{ print $3 }' "$work/sides" | median)
+  figures
+  printf 'xterm %-9s  program %6.2f%%  xterm %6.2f%%  X server %6.2f%%  whole %6.2f%%  sent %7.1f KB/s\n' "$1" \
+    "$program_share" "$xterm_share" "$server_share" \
+    "$(awk -v a="$program_share" -v b="$xterm_share" -v c="$server_share" 'BEGIN { print a + b + c }')" \
+    "$(awk -v r="$rate" 'BEGIN { print r / 1000 }')"
+}
+
 if ! DISPLAY=:9999 SDL_VIDEODRIVER=x11 "$program" --display=window --keys=a </dev/null 2>&1 | grep -q "not built"; then
   built=yes
 else
   built=no
 fi
-if command -v Xvfb >/dev/null 2>&1 && [ $built = yes ]; then
+if command -v Xvfb >/dev/null 2>&1; then
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
   xvfb=$!
   await "$work/display"
   display=:$(head -1 "$work/display")
-  measure window
+  if [ $built = yes ]; then
+    measure window
+  else
+    echo "window: the program is built without the window"
+  fi
+  if command -v xterm >/dev/null 2>&1; then
+    echo "the terminal display in xterm, 160x50 cells, on Xvfb: CPU of one core each side takes, median of $runs runs"
+    for mode in ${XTERM_MODES:-truecolor 256 palette auto}; do measure_xterm "$mode"; done
+    # REFERENCE=PROGRAM: another build's choice in xterm beside this one's.
+    if [ -n "${REFERENCE:-}" ]; then
+      this_program=$program
+      program=$REFERENCE
+      printf 'reference: '
+      measure_xterm auto
+      program=$this_program
+    fi
+  else
+    echo "xterm: not installed"
+  fi
 else
-  echo "window: Xvfb is not installed, or the program is built without the window"
+  echo "window and xterm: Xvfb is not installed"
 fi

@@ -33,6 +33,10 @@ add_custom_target(packaging ALL DEPENDS ${PALETTE_DEMO_ICON} ${PALETTE_DEMO_MAN_
 include(GNUInstallDirs)
 set(PALETTE_DEMO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/palette-demo)
 install(TARGETS palette-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window's module, where the program looks for it.
+if(TARGET palette-demo-window)
+  install(TARGETS palette-demo-window LIBRARY DESTINATION ${PALETTE_DEMO_WINDOW_MODULE_INSTALL_DIR})
+endif()
 install(FILES ${PALETTE_DEMO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/palette-demo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PALETTE_DEMO_ICON}
@@ -56,8 +60,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A demonstration of what the palette of a P
 run on an emulated PC: a fan of lines whose colours travel by palette
 rotation, and a picture that fades in from black and out again. It runs in
 a window, in a terminal or with no display at all.")
-# The dependencies come from the shared libraries the program links. FFmpeg's
-# are loaded only when a video is recorded: recommended, not required.
+# The dependencies come from the shared libraries the program and the window
+# module link. FFmpeg's are loaded only when a video is recorded:
+# recommended, not required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(FFMPEG_FOUND)
   string(REGEX MATCH "^[0-9]+" PALETTE_DEMO_AVFORMAT_MAJOR "${FFMPEG_libavformat_VERSION}")

@@ -35,12 +35,20 @@ void CheckKeys(const pc::DosKey* keys, int count) {
   for (int i = 0; i < count; ++i) CheckKey(keys[i]);
 }
 
-// An answer as the parser may give it: a status report, or a colour whose
-// 8-bit components are those its rgb: value gives.
+// An answer as the parser may give it: a status report, a version report,
+// or a colour whose 8-bit components are those its rgb: value gives.
 void CheckAnswer(const TerminalAnswer& answer) {
   Require(answer.size >= 4 && answer.size <= TerminalAnswerParser::kMaxAnswer);
   if (answer.kind == TerminalAnswer::Kind::kStatus) {
     Require(answer.index == -1);
+    return;
+  }
+  if (answer.kind == TerminalAnswer::Kind::kVersion) {
+    // The name, printable, whole.
+    Require(answer.index == -1);
+    const size_t length = strnlen(answer.name, sizeof answer.name);
+    Require(length < sizeof answer.name && answer.size == length + 6);
+    for (size_t i = 0; i < length; ++i) Require(answer.name[i] >= 0x20 && answer.name[i] <= 0x7E);
     return;
   }
   Require(answer.kind == TerminalAnswer::Kind::kColour);
@@ -87,22 +95,93 @@ void CheckOneLine(const std::string& error) {
 
 }  // namespace
 
-void FuzzKeyDecoder(const uint8_t* data, size_t size) {
-  // Bytes with the top bits 11 set after a 0xFF marker stand for "the escape
-  // wait ran out here", so that timeouts fall anywhere in a sequence.
+namespace {
+
+// What the terminal may send of its own, late or in the middle of typing:
+// answers whole and broken. None of them may change the keys.
+const struct {
+  const char* bytes;
+  bool kept;  // a whole short OSC, which TakeAnswer gives
+} kTerminalAnswers[] = {
+    {"\033]4;1;rgb:1212/3434/5656\a", true},
+    {"\033]4;200;rgb:ff/00/d7\033\\", true},
+    {"\033]4;rgb:12/34/56\a", true},
+    {"\033[0n", false},
+    {"\033]4;1;rgb:zz/00/00\a", true},
+    {"\033]4;1;rgbi:1/0.5/0\a", true},
+    {"\033]4;1;rgb:12\0333/4\x03\r\a", false},
+    {"\033]4;1;rgb:12\x18", false},
+    {"\033[0\x07n", false},
+    {"\033P>|XTerm(379)\033\\", true},
+};
+
+struct Decoded {
+  std::vector<uint8_t> codes;
+  int answers = 0;  // given by TakeAnswer
+  int kept = 0;     // of the answers spliced in, those it must give
+};
+
+void Append(const pc::DosKey* keys, int count, Decoded& decoded) {
+  CheckKeys(keys, count);
+  for (int i = 0; i < count; ++i) {
+    if (pc::IsPauseKey(keys[i])) decoded.codes.push_back(0xFF);
+    for (int k = 0; k < keys[i].count; ++k) decoded.codes.push_back(keys[i].codes[k]);
+  }
+}
+
+// Decodes `data`, where 0xFF 0xFF stands for "the escape wait ran out here"
+// (so that timeouts fall anywhere in a sequence). With `splice`, wherever
+// no sequence is begun and the byte before was a multiple of 5, one of the
+// terminal's answers comes first, fed in two parts with, where that byte is
+// also odd, the wait running out before it, as a late answer would.
+Decoded DecodeKeys(const uint8_t* data, size_t size, bool splice) {
   KeyDecoder decoder;
   pc::DosKey keys[KeyDecoder::kMaxOut];
+  Decoded decoded;
+  std::string answer;
+  size_t next_answer = 0;
+  auto feed = [&](uint8_t byte) {
+    Append(keys, decoder.Feed(byte, keys), decoded);
+    if (decoder.TakeAnswer(answer)) ++decoded.answers;
+  };
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 0xFF && i + 1 < size && data[i + 1] == 0xFF) {
-      CheckKeys(keys, decoder.Timeout(keys));
+      Append(keys, decoder.Timeout(keys), decoded);
       Require(!decoder.Pending());
       ++i;
       continue;
     }
-    CheckKeys(keys, decoder.Feed(data[i], keys));
+    if (splice && i > 0 && data[i - 1] % 5 == 0 && !decoder.Pending()) {
+      const auto& spliced = kTerminalAnswers[next_answer++ % (sizeof kTerminalAnswers / sizeof *kTerminalAnswers)];
+      const std::string whole = spliced.bytes;
+      decoded.kept += spliced.kept;
+      const size_t split = data[i - 1] % (whole.size() + 1);
+      for (size_t k = 0; k < whole.size(); ++k) {
+        feed(static_cast<uint8_t>(whole[k]));
+        // Between the two parts the decoder is still in the answer.
+        if (k + 1 == split && k + 1 < whole.size()) Require(decoder.Pending());
+      }
+      // An answer that ends with BEL or ST ends with its last byte; the
+      // cancelled ones too. Only a cut status report needs the wait.
+      if (decoder.Pending()) Append(keys, decoder.Timeout(keys), decoded);
+      Require(!decoder.Pending());
+    }
+    feed(data[i]);
   }
-  CheckKeys(keys, decoder.Timeout(keys));
+  Append(keys, decoder.Timeout(keys), decoded);
   Require(!decoder.Pending());
+  return decoded;
+}
+
+}  // namespace
+
+void FuzzKeyDecoder(const uint8_t* data, size_t size) {
+  const Decoded plain = DecodeKeys(data, size, false);
+  const Decoded spliced = DecodeKeys(data, size, true);
+  // The terminal's answers, wherever and however split they come, change
+  // no key, and each whole colour report is kept for the restore.
+  Require(spliced.codes == plain.codes);
+  Require(spliced.answers == plain.answers + spliced.kept);
 }
 
 void FuzzKeyScript(const uint8_t* data, size_t size) {
@@ -195,4 +274,21 @@ void FuzzTerminalAnswers(const uint8_t* data, size_t size) {
   // Palette mode needs the probe's colour read back between two reports.
   if (query.answered()) Require(statuses >= 1 && probe_colours >= 1);
   CheckRestore(query.Restore());
+  // The same input once more, as late answers: the restore stays sound, an
+  // entry is taken once at most, and the probe's own colour never.
+  TerminalAnswerParser late_parser;
+  std::string late_keys;
+  for (size_t i = 0; i < size; ++i) {
+    TerminalAnswer answer;
+    if (!late_parser.Feed(data[i], answer, late_keys)) continue;
+    const std::string before = query.Restore();
+    if (!query.TakeLate(answer)) {
+      Require(query.Restore() == before);
+      continue;
+    }
+    Require(answer.index >= 0 && answer.index <= 255);
+    Require(answer.index != PaletteQuery::kProbeEntry || memcmp(answer.rgb, PaletteQuery::kProbeColour, 3) != 0);
+    Require(!query.TakeLate(answer));
+    CheckRestore(query.Restore());
+  }
 }

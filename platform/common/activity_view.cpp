@@ -67,11 +67,11 @@ void ActivityRows(const pc::FrameActivity& a, ActivityRow rows[kActivityRowCount
       {"  with new colours", a.entries_changed},
       {"DAC entries read", a.entries_read},
       {"BIOS calls", a.bios_calls},
-      {"3C8h writes (index)", a.write_index_outs},
-      {"3C9h writes (data)", a.data_outs},
-      {"3C7h writes (index)", a.read_index_outs},
-      {"3C9h reads (data)", a.data_ins},
-      {"3DAh reads (status)", a.status_ins},
+      {"3C8h writes", a.write_index_outs},
+      {"3C9h writes", a.data_outs},
+      {"3C7h writes", a.read_index_outs},
+      {"3C9h reads", a.data_ins},
+      {"3DAh reads", a.status_ins},
   };
   for (int i = 0; i < kActivityRowCount; ++i) rows[i] = all[i];
 }

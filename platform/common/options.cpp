@@ -69,29 +69,26 @@ bool ParseFrameNumber(const std::string& text, int64_t& frame) {
 }
 
 // [FIRST-[LAST]:]FILE
+// A dash before the first colon makes what comes before it a range.
 bool ParseRecord(const std::string& value, Options& options, std::string& error) {
-  if (!options.record.empty()) {
-    error = "--record is given more than once";
-    return false;
-  }
   const size_t colon = value.find(':');
   const size_t dash = value.find('-');
   std::string path = value;
   if (colon != std::string::npos && dash < colon) {
     const std::string first = value.substr(0, dash);
     const std::string last = value.substr(dash + 1, colon - dash - 1);
-    if (ParseFrameNumber(first, options.record_first_frame) &&
-        (last.empty() || ParseFrameNumber(last, options.record_last_frame))) {
-      if (!last.empty() && options.record_last_frame < options.record_first_frame) {
-        error = "--record: frames " + first + "-" + last + ": the last comes before the first";
-        return false;
-      }
-      options.record_any_screen = true;
-      path = value.substr(colon + 1);
-    } else {
-      options.record_first_frame = 0;
-      options.record_last_frame = -1;
+    if (!ParseFrameNumber(first, options.record_first_frame) ||
+        (!last.empty() && !ParseFrameNumber(last, options.record_last_frame))) {
+      error = "--record: '" + Printable(value.substr(0, colon)) +
+              "' is not a range of frames FIRST-LAST or FIRST- (numbers of up to 12 digits)";
+      return false;
     }
+    if (!last.empty() && options.record_last_frame < options.record_first_frame) {
+      error = "--record: frames " + first + "-" + last + ": the last comes before the first";
+      return false;
+    }
+    options.record_any_screen = true;
+    path = value.substr(colon + 1);
   }
   if (path.empty()) {
     error = "--record needs a file name";
@@ -127,8 +124,8 @@ bool ParseTerminalColours(const std::string& value, Options& options, std::strin
 }
 
 bool ParseKeys(const std::string& value, Options& options, std::string& error) {
-  if (options.have_keys) {
-    error = "--keys is given more than once";
+  if (value.empty()) {
+    error = "--keys needs a script: --keys=KEY[@FRAME],...";
     return false;
   }
   std::string why;
@@ -188,6 +185,8 @@ const OptionSpec* FindOption(const std::string& name) {
 
 bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error) {
   options = Options();
+  // Every option but --snapshot once at most: a second would silently win.
+  std::vector<const char*> given;
   for (const std::string& arg : args) {
     const size_t equals = arg.find('=');
     const bool has_value = equals != std::string::npos;
@@ -200,6 +199,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
       error = "unknown option '" + Printable(arg) + "' (try --help)";
       return false;
     }
+    const bool repeatable = option->take == ParseSnapshot;
+    for (const char* name : given) {
+      if (!repeatable && strcmp(name, option->name) == 0) {
+        error = std::string(option->name) + " is given more than once";
+        return false;
+      }
+    }
+    given.push_back(option->name);
     if (!option->take(has_value ? arg.substr(equals + 1) : std::string(), options, error)) return false;
   }
   return true;
@@ -223,9 +230,12 @@ std::string UsageText() {
   }
   text +=
       "\n"
+      "Every option but --snapshot may be given once.\n"
+      "\n"
       "Exit status: the code of the last key pressed; 64 for a bad option or\n"
-      "script, 66 when the keys ran out, 74 when a file could not be written,\n"
-      "130 for the break key (Ctrl+C while the colours cycle) or the window closed.\n";
+      "script, 66 when the keys ran out, 69 when the display was lost, 74 when\n"
+      "a file could not be written, 130 for the break key (Ctrl+C while the\n"
+      "colours cycle) or the window closed, 128 + N for signal N.\n";
   return text;
 }
 

@@ -8,34 +8,44 @@ namespace {
 
 uint32_t g_random_state = kRandomSeed;
 
-// The x87 control word's rounding control, bits 10 and 11.
-constexpr uint16_t kRoundingMask = 0x0C00;
-constexpr uint16_t kRoundDown = 0x0400;
-constexpr uint16_t kRoundUp = 0x0800;
+// The x87 control word as FNINIT leaves it (all exceptions masked, 64-bit
+// precision) with rounding down, up and toward zero. Each rounding loads
+// the mode it needs and leaves it: the program's other x87 code converts
+// integers and compares, exactly, whatever the mode.
+const uint16_t kControlDown = 0x077F;
+const uint16_t kControlUp = 0x0B7F;
+const uint16_t kControlChop = 0x0F7F;
 
-double RoundToInteger(double value, uint16_t rounding) {
-  uint16_t saved;
-  asm volatile("fnstcw %0" : "=m"(saved));
-  const uint16_t changed = static_cast<uint16_t>((saved & ~kRoundingMask) | rounding);
-  asm volatile("fldcw %1\n\tfrndint\n\tfldcw %2" : "+t"(value) : "m"(changed), "m"(saved));
+double RoundToInteger(double value, const uint16_t& control) {
+  asm volatile("fldcw %1\n\tfrndint" : "+t"(value) : "m"(control));
   return value;
 }
 
-// DS = ES in the whole program, so the string instructions can use the
-// 32-bit offsets as they are.
+// The string instructions store through ES, which holds the screen's
+// segment: each sets ES to DS for itself, uses the 32-bit offsets as they
+// are, and gives ES back.
 void CopyUp(uint8_t* target, const uint8_t* source, size_t count) {
-  asm volatile("addr32 rep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
+  asm volatile("pushw %%es\n\tpushw %%ds\n\tpopw %%es\n\taddr32 rep movsb\n\tpopw %%es"
+               : "+D"(target), "+S"(source), "+c"(count)
+               :
+               : "memory");
 }
 
 void CopyDown(uint8_t* target, const uint8_t* source, size_t count) {
   // From the last byte backwards, with the direction flag set for the copy.
   target += count - 1;
   source += count - 1;
-  asm volatile("std\n\taddr32 rep movsb\n\tcld" : "+D"(target), "+S"(source), "+c"(count) : : "cc", "memory");
+  asm volatile("pushw %%es\n\tpushw %%ds\n\tpopw %%es\n\tstd\n\taddr32 rep movsb\n\tcld\n\tpopw %%es"
+               : "+D"(target), "+S"(source), "+c"(count)
+               :
+               : "cc", "memory");
 }
 
 void FillBytes(uint8_t* target, uint8_t value, size_t count) {
-  asm volatile("addr32 rep stosb" : "+D"(target), "+c"(count) : "a"(value) : "memory");
+  asm volatile("pushw %%es\n\tpushw %%ds\n\tpopw %%es\n\taddr32 rep stosb\n\tpopw %%es"
+               : "+D"(target), "+c"(count)
+               : "a"(value)
+               : "memory");
 }
 
 }  // namespace
@@ -45,12 +55,15 @@ uint16_t RuntimeRandom() {
   return RandomValueOf(g_random_state);
 }
 
-double RuntimeFloor(double value) { return RoundToInteger(value, kRoundDown); }
+double RuntimeFloor(double value) { return RoundToInteger(value, kControlDown); }
 
-double RuntimeCeil(double value) { return RoundToInteger(value, kRoundUp); }
+double RuntimeCeil(double value) { return RoundToInteger(value, kControlUp); }
 
-// The compiler converts with FISTP under a control word set to chop.
-int32_t RuntimeTrunc(double value) { return static_cast<int32_t>(value); }
+int32_t RuntimeTrunc(double value) {
+  int32_t result;
+  asm volatile("fldcw %2\n\tfistpl %0" : "=m"(result) : "t"(value), "m"(kControlChop) : "st");
+  return result;
+}
 
 void RuntimeMove(void* target, const void* source, size_t count) { memmove(target, source, count); }
 

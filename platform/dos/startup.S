@@ -1,8 +1,9 @@
 // Start-up of PALDEMO.COM. DOS loads a .COM at offset 100h with CS = DS =
 // ES = SS = the program segment and SP near the top of its 64 KiB. This code
-// checks for a 386 and an FPU (the compiled code needs both), makes sure the
-// stack fits above the program, zeroes the BSS (DOS leaves memory as it
-// was), sets up the 32-bit stack pointer and the FPU, and enters the demo.
+// checks for a 386 (the compiled code needs one), looks for a coprocessor
+// (the line drawing has a path without), makes sure the stack fits above
+// the program, zeroes the BSS (DOS leaves memory as it was), sets up the
+// 32-bit stack pointer and enters the demo.
         .code16
         .section .startup, "ax"
         .globl  _start
@@ -34,13 +35,11 @@ _start:
         test    $0xF000, %ax
         jz      .Lno_386
 
-        // An FPU answers FNINIT and stores a zero status word; without one
-        // the word keeps what it held.
+        // A coprocessor answers FNINIT and stores a zero status word;
+        // without one the word keeps what it held.
         fninit
         movw    $0x5A5A, .Lfpu_status
         fnstsw  .Lfpu_status
-        cmpb    $0, .Lfpu_status
-        jne     .Lno_fpu
 
         // DOS gives a .COM the whole segment when it can; with less, SP is
         // lowered to the top of what there is.
@@ -52,6 +51,8 @@ _start:
         sub     %di, %cx
         xor     %al, %al
         rep     stosb
+        cmpb    $0, .Lfpu_status
+        sete    dos_coprocessor
 
         // The compiled code addresses the stack through ESP: its upper half
         // must be zero. Align it to 16 bytes.
@@ -61,9 +62,6 @@ _start:
 
 .Lno_386:
         mov     $.Lmessage_no_386, %dx
-        jmp     .Lfail
-.Lno_fpu:
-        mov     $.Lmessage_no_fpu, %dx
         jmp     .Lfail
 .Lno_memory:
         mov     $.Lmessage_no_memory, %dx
@@ -77,8 +75,6 @@ _start:
         .word   0
 .Lmessage_no_386:
         .ascii  "PALDEMO needs a 386 or later.\r\n$"
-.Lmessage_no_fpu:
-        .ascii  "PALDEMO needs a maths coprocessor.\r\n$"
 .Lmessage_no_memory:
         .ascii  "Not enough memory for PALDEMO.\r\n$"
 

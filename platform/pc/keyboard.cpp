@@ -25,6 +25,7 @@ struct KeyboardRun {
   size_t next_script = 0;
   std::deque<BufferedCode> buffer;
   uint64_t arrivals = 0;    // keys come so far, Pause and swallowed ones too
+  uint64_t reads = 0;       // codes taken by KeyboardRead
   int64_t pause_frame = 0;  // where the clock stopped
   int64_t pause_ns = 0;     // and when
 };
@@ -148,11 +149,13 @@ void KeyboardEndInput() { g_keyboard.ended = true; }
 
 uint64_t KeyboardArrivals() { return g_keyboard.arrivals; }
 
+uint64_t KeyboardReads() { return g_keyboard.reads; }
+
 bool KeyboardWaiting(bool& is_break) {
   KeyboardRun& k = g_keyboard;
   if (k.source == Source::kScript) {
     TakeScriptKeys();
-  } else if (k.source == Source::kInput && !k.ended) {
+  } else if (k.source == Source::kInput && !k.ended && k.buffer.empty()) {
     Fill(false);
   }
   // Filling from the input has handled the display's events already.
@@ -184,6 +187,7 @@ uint8_t KeyboardRead() {
   ClockNow();
   const uint8_t code = k.buffer.front().code;
   k.buffer.pop_front();
+  ++k.reads;
   return code;
 }
 

@@ -49,6 +49,8 @@ void KeyboardPush(DosKey key);
 void KeyboardEndInput();
 // Keys come so far (Pause and swallowed ones too): a wait ends when it moves.
 uint64_t KeyboardArrivals();
+// Codes read so far.
+uint64_t KeyboardReads();
 
 // Non-zero when a code is waiting; removes nothing. `is_break` is set when
 // that code is the break key (Ctrl+C, not the second half of a scan pair).

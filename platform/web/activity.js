@@ -9,20 +9,8 @@
   const kStripWidth = 256, kStripHeight = 64;  // the strip's store: the frames the machine keeps
   const style = document.createElement('style');
   style.textContent = `
-    #activity { margin: 0; font-variant-numeric: tabular-nums; container-type: inline-size; }
+    #activity { font-variant-numeric: tabular-nums; container-type: inline-size; }
     #activity-sentence { margin: 0 0 6px; min-height: 2.8em; }
-    /* Beside the monitor the palette view gives up height for the activity, down to 40% of the side's width.
-       Under it (a tall window) the activity goes to its right, or below where it is narrow, and the stage
-       keeps the height they need: the page scrolls. */
-    @media not (max-aspect-ratio: 1/1) {
-      #side { container-type: size; }
-      #palette-box { width: min(100%, max(40%, 100cqh - 17em)); }
-    }
-    @media (max-aspect-ratio: 1/1) {
-      #stage { flex-shrink: 0; }
-      #side { flex-wrap: wrap; }
-      #activity { flex: 1 1 18em; }
-    }
     #activity dl { display: grid; grid-template-columns: repeat(2, auto auto); gap: 0 8px; margin: 0;
                    font-size: 13px; line-height: 1.3; justify-content: start; }
     #activity dl div { display: contents; }
@@ -33,8 +21,9 @@
       #activity dt, #activity dd { grid-row: auto; grid-column: auto; }
     }
     #activity dt.sub { padding-left: 1em; }
-    #activity dd { margin: 0 12px 0 0; text-align: right; }
-    #activity-strip { display: block; width: 100%; aspect-ratio: 5; margin-top: 8px; image-rendering: pixelated; }
+    #activity dd { margin: 0 10px 0 0; text-align: right; }
+    #activity-strip { position: static; display: block; width: 100%; aspect-ratio: 5; margin-top: 8px;
+                      image-rendering: pixelated; }
     #activity-legend { margin: 2px 0 0; font-size: 13px; color: var(--dim, #8a8a8a); }
     #activity-legend span::before { content: ''; display: inline-block; width: 0.8em; height: 0.8em;
                                     margin: 0 4px 0 10px; background: var(--swatch); }
@@ -52,10 +41,13 @@
     <canvas id="activity-strip" width="${kStripWidth}" height="${kStripHeight}" role="img"
       aria-label="The last frames: pixels drawn above, palette entries written and read below"></canvas>
     <p id="activity-legend" aria-hidden="true"><span style="--swatch:#ffb030">pixels (log)</span><span
-      style="--swatch:#307090">entries written</span><span style="--swatch:#40d0ff">new colours</span><span
+      style="--swatch:#307090">entries written</span><span style="--swatch:#40d0ff">new</span><span
       style="--swatch:#ff50d0">read</span></p>`;
-  const side = document.getElementById('side') || document.body;
-  side.append(box);
+  // In the panel under the palette view, whose size page.js works out from
+  // what else the panel holds; F12 hides both (page.js).
+  const view = document.getElementById('view');
+  if (view) view.after(box);
+  else document.body.append(box);
   const sentence = box.querySelector('#activity-sentence'), told = box.querySelector('[role=status]');
   const list = box.querySelector('dl'), strip = box.querySelector('canvas');
   const stripContext = strip.getContext('2d', { alpha: false });
@@ -65,8 +57,8 @@
 
   window.paletteActivity = {
     frame: -1,  // the frame whose activity is shown
-    // Nothing is drawn while the side, or the view itself, is hidden.
-    stripSize() { return side.hidden || box.hidden ? 0 : (strip.width << 16) | strip.height; },
+    // Nothing is drawn while the view is hidden.
+    stripSize() { return box.hidden ? 0 : (strip.width << 16) | strip.height; },
     show(frame, rows, text, frameStage, pixels, width, height) {
       const lines = rows.split('\n').filter((line) => line);
       if (list.children.length !== lines.length) {

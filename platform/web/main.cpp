@@ -44,7 +44,11 @@ int main(int argc, char** argv) {
     web::PageRefuse(error.c_str());
     return common::kExitUsage;
   }
-  if (options.help || options.version) {
+  if (options.version) {
+    web::PageShowUsage("palette-demo " PALETTE_DEMO_VERSION "\n");
+    return 0;
+  }
+  if (options.help) {
     web::PageShowUsage(common::UsageText().c_str());
     return 0;
   }

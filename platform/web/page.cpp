@@ -38,8 +38,9 @@ EM_JS(double, JsNowMs, (), { return performance.now(); });
 // a negative time) or, with `for_key`, as soon as a key is queued.
 EM_ASYNC_JS(void, JsWait, (double until_ms, int for_key), { await Module.page.wait(until_ms, for_key != 0); });
 EM_ASYNC_JS(void, JsHalt, (), { await new Promise(() => {}); });
-// The next queued key as packed by PageMapKey; -1 for none.
-EM_JS(int, JsNextKey, (), { return Module.page.nextKey(); });
+// The next queued key as packed by PageMapKey, which enters the keyboard as
+// a key script's key of `frame` would; -1 for none.
+EM_JS(int, JsNextKey, (double frame), { return Module.page.nextKey(frame); });
 // A speed the page asked for since the last call: -1 none, 0 maximum, else the factor.
 EM_JS(double, JsTakeSpeed, (), { return Module.page.takeSpeed(); });
 EM_JS(int, JsViewSide, (), { return Module.page.viewSide(); });
@@ -53,19 +54,19 @@ EM_JS(int, JsMarkedEntry, (), { return Module.page.markedEntry(); });
 // `source_height`) and the DAC, which stay valid views for pointing at; and
 // the palette view, `side` dots square, in two layers, each null when
 // unchanged: its frame (RGBA: the background, the mark, the cells clear) and
-// the 256 colours (RGBA) to be shown under it blown up to cells `pitch`
-// dots apart from (`left`, `top`).
+// the 256 colours (RGBA) of its cells, `pitch` dots apart from (`left`,
+// `top`), the last `gap` dots of each the frame's.
 EM_JS(void, JsShow, (double frame, const uint32_t* rgba, int width, int height, int first_row, int row_count,
                      const uint8_t* indices, int source_width, int source_height, const uint8_t* dac,
                      const uint32_t* view_frame, const uint32_t* view_colours, int side, int left, int top,
-                     int pitch), {
+                     int pitch, int gap), {
   const pixels = source_width * source_height;
   Module.page.show(frame, rgba ? HEAPU8.subarray(rgba, rgba + 4 * width * height) : null, width, height, first_row,
                    row_count, HEAPU8.subarray(indices, indices + pixels), source_width, source_height,
                    HEAPU8.subarray(dac, dac + 768),
                    view_frame ? HEAPU8.subarray(view_frame, view_frame + 4 * side * side) : null,
                    view_colours ? HEAPU8.subarray(view_colours, view_colours + 4 * 256) : null,
-                   {side, left, top, pitch});
+                   {side, left, top, pitch, gap});
 });
 EM_JS(void, JsPaused, (int paused), { Module.page.paused(paused != 0); });
 EM_JS(void, JsMode, (int mode), { Module.page.mode(mode); });
@@ -254,7 +255,7 @@ void Show() {
   JsShow(static_cast<double>(p.last_frame), picture_changed ? p.scaled.data() : nullptr, p.scaled_width,
          p.scaled_height, first, count, p.indices.pixels.data(), p.indices.width, p.indices.height, &a.dac[0][0],
          view.frame ? p.view.data() : nullptr, view.colours ? p.view_colours : nullptr, view.side, layout.left,
-         layout.top, layout.pitch);
+         layout.top, layout.pitch, layout.gap);
 }
 
 void ShowEndedFrame() {
@@ -271,9 +272,10 @@ pc::DosKey Unpack(int packed) {
   return key;
 }
 
-// Hands the page's queued keys to the keyboard.
-void TakeKeys() {
-  for (int packed; (packed = JsNextKey()) >= 0;) pc::KeyboardPush(Unpack(packed));
+// Hands the page's queued keys to the keyboard, in the frame the clock
+// stands in or, at the end of a frame, as the next begins.
+void TakeKeys(int64_t frame = pc::ClockFrame()) {
+  for (int packed; (packed = JsNextKey(static_cast<double>(frame))) >= 0;) pc::KeyboardPush(Unpack(packed));
   if (pc::ClockPaused() != g_page.paused) {
     g_page.paused = pc::ClockPaused();
     JsPaused(g_page.paused);
@@ -318,7 +320,7 @@ void Pump() { TakeKeys(); }
 
 void FrameEnded(int64_t frame) {
   ApplySpeed();
-  TakeKeys();
+  TakeKeys(frame + 1);
   for (common::SnapshotRequest& request : g_page.snapshots) {
     if (request.frame != frame) continue;
     request.frame = -1;

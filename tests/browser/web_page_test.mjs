@@ -59,8 +59,10 @@ after(async () => {
   if (server) server.close();
 });
 
-async function Open(query, viewport = { width: 1200, height: 800 }) {
-  const page = await browser.newPage({ viewport });
+// A page of its own, at `viewport`, with the device scale `scale`, a touch
+// screen where `touch`.
+async function Open(query, { viewport = { width: 1280, height: 800 }, scale = 1, touch = false } = {}) {
+  const page = await browser.newPage({ viewport, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch });
   page.on('console', (message) => {
     if (message.type() === 'error') consoleErrors.push(`${query}: ${message.text()}`);
   });
@@ -161,7 +163,7 @@ test('the intro text is on the canvas and in the page, as the host build shows i
     } else {
       assert.deepEqual([ink.width % 720, ink.height % 400], [0, 0], 'the text screen is not blown up by whole numbers');
     }
-    await live.click('#picture');
+    await live.click('#monitor');
     await live.waitForFunction(() => document.body.dataset.mode === 'graphics');
     // Some frames in, the fan is red, and its shades move from frame to frame.
     await live.waitForTimeout(1500);
@@ -212,9 +214,12 @@ test('typed keys drive the demonstration to its end, the speed changes as it run
   await page.close();
 });
 
-test('Run again runs it afresh; the last key\'s DOS code is the status, as the window gives it', async () => {
-  const page = await Open('?speed=max');
-  const lastKeys = [['Escape', 27], ['Control+c', 3], ['Backspace', 8], ['F1', 0], ['Shift+Tab', 0], ['x', 120]];
+test('Run again runs it afresh at the speed chosen; the last key\'s DOS code is the status, as the window gives it', async () => {
+  const page = await Open('?speed=0.5');
+  await page.selectOption('#speed', 'max');
+  // Tab goes to the PC while its monitor has the focus, which a click on
+  // Run again gives it.
+  const lastKeys = [['Escape', 27], ['Control+c', 3], ['Backspace', 8], ['F1', 0], ['Tab', 9], ['x', 120]];
   for (const [last, status] of lastKeys) {
     await page.waitForFunction(() => window.paletteDemo.status === null &&
         document.getElementById('text').innerText.includes('continue ...'));
@@ -227,15 +232,17 @@ test('Run again runs it afresh; the last key\'s DOS code is the status, as the w
     await page.waitForFunction(() => window.paletteDemo.status !== null);
     assert.equal(await page.evaluate(() => window.paletteDemo.status), status, last);
     await page.click('#again');
+    assert.equal(await page.inputValue('#speed'), 'max');
+    assert.deepEqual(await page.evaluate(() => window.paletteDemo.args), ['--speed=max']);
   }
   await page.close();
 });
 
 // The page from the start to the cycling colours, a click on the picture
 // for the intro's key, then held there by the Pause key.
-async function OpenPausedWhileCycling() {
-  const page = await Open('');
-  await page.click('#picture');
+async function OpenPausedWhileCycling(options = {}) {
+  const page = await Open('', options);
+  await page.click('#monitor');
   await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
   await page.waitForTimeout(500);
   await page.keyboard.press('Pause');
@@ -244,9 +251,13 @@ async function OpenPausedWhileCycling() {
 }
 
 test('the palette view shows each entry of the DAC in its cell, the gaps and the mark over them', async () => {
-  const page = await OpenPausedWhileCycling();
-  // Entry 20 marked, as the page shows it: what the browser composites.
+  // Entry 20 marked, as the page shows it: what the browser composites. At
+  // 1280x1100 (room in the panel for the frame's activity under the view) the
+  // view is 300 dots square: cells 18 dots apart from (6, 6), the last dot of
+  // each a gap, the mark one dot wide.
+  const page = await OpenPausedWhileCycling({ viewport: { width: 1280, height: 1100 } });
   const box = await page.locator('#palette').boundingBox();
+  assert.deepEqual([box.width, box.height], [300, 300]);
   await page.mouse.move(box.x + box.width * (4.5 / 16), box.y + box.height * (1.5 / 16));
   await page.waitForFunction(() => document.getElementById('entry').textContent.startsWith('entry 20:'));
   await page.waitForTimeout(100);
@@ -258,9 +269,7 @@ test('the palette view shows each entry of the DAC in its cell, the gaps and the
     context.drawImage(image, 0, 0);
     const rgba = context.getImageData(0, 0, image.width, image.height).data;
     const at = (x, y) => [...rgba.slice(4 * (y * image.width + x), 4 * (y * image.width + x) + 3)];
-    // The grid: cells `pitch` dots apart, their last dot a gap, centred.
-    const side = image.width, pitch = Math.floor(side / 16), gap = pitch >= 6 ? 1 : 0;
-    const left = (side - 16 * pitch + gap) >> 1, top = left;
+    const pitch = 18, left = 6, top = 6;
     const expand = (v) => (v << 2) | (v >> 4);
     const { dac } = window.paletteDemo;
     const faults = [];
@@ -335,7 +344,7 @@ test('with a key script in the query string, the snapshot of frame 500 equals th
   await page.close();
 });
 
-test('a bad query option is refused on the page, as text', async () => {
+test('a bad query option is refused on the page, as text, with the way back', async () => {
   const cases = [
     ['?speed=fast', "--speed: 'fast' is not realtime, max or a factor from 0.01 to 100"],
     ['?keys=a@9,b@3', '--keys: item 2'],
@@ -343,16 +352,257 @@ test('a bad query option is refused on the page, as text', async () => {
     ['?display=window', 'display: the page has one display'],
     ['?record=demo.webp', 'record: the page cannot record'],
     ['?keys=%3Cb%3Ebold%3C/b%3E', "'<b>bold</b>'"],
+    ['?keys=#255', "Write '#' as %23"],
+    ['?snapshot=500:%3Cb%3Ex%3C/b%3E.png', "snapshot: '<b>x</b>.png' is not a plain file name"],
+    ['?snapshot=500:../x.png', "snapshot: '../x.png' is not a plain file name"],
+    ['?keys=a%00b', 'a NUL byte (%00)'],
   ];
   for (const [query, fault] of cases) {
     const page = await Open(query);
     await page.waitForFunction(() => window.paletteDemo.error !== null);
-    const shown = await page.textContent('#error');
+    const shown = await page.textContent('#message');
     assert.ok(shown.includes(fault), `${query} showed: ${shown}`);
-    assert.equal(await page.locator('#error b').count(), 0, 'the query string became markup');
-    assert.equal(await page.isVisible('#error'), true);
+    assert.equal(await page.locator('#message b').count(), 0, 'the query string became markup');
+    assert.equal(await page.isVisible('#message'), true);
+    assert.equal(await page.isVisible('#palette'), false, 'the palette view is shown');
+    assert.equal(await page.getAttribute('#back', 'href'), '/');
     await page.close();
   }
+  // A '#' written as %23 is the key script's #N.
+  const page = await Open('?speed=max&keys=%23255');
+  await page.waitForFunction(() => window.paletteDemo.status !== null);
+  assert.equal(await page.evaluate(() => window.paletteDemo.error), null);
+  await page.close();
+  for (const [query, text] of [['?version', /^palette-demo \d+\.\d+/], ['?help', /^Usage: palette-demo/]]) {
+    const shown = await Open(query);
+    await shown.waitForFunction(() => window.paletteDemo.over);
+    assert.match(await shown.textContent('#message-text'), text);
+    assert.equal(await shown.isVisible('#back'), true);
+    await shown.close();
+  }
+});
+
+test('the keyboard: the monitor holds the keys, a focused control keeps its own, every control is reached by Tab', async () => {
+  const page = await Open('');
+  await page.waitForFunction(() => document.getElementById('text').innerText.includes('continue ...'));
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+  const given = () => page.evaluate(() => window.paletteDemo.given.length);
+  // From nothing focused Tab walks the page's controls to the monitor and
+  // gives the program nothing; Shift+Tab leaves the monitor.
+  const order = [];
+  for (let i = 0; i < 5; i += 1) {
+    await page.keyboard.press('Tab');
+    order.push(await focused());
+  }
+  assert.deepEqual(order, ['fullscreen', 'speed', 'pause', 'snapshot', 'monitor']);
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'snapshot');
+  assert.equal(await given(), 0, 'Tab reached the program');
+  // Enter and Space on the focused Pause button are the button's.
+  await page.focus('#pause');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('pause').textContent === 'Resume');
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => document.getElementById('pause').textContent === 'Pause');
+  assert.equal(await page.evaluate(() => document.body.dataset.mode), 'text', 'a key of the button moved the intro on');
+  // The dropdown keeps its arrows; choosing hands the focus to the monitor,
+  // which shows it and gives the next key to the program.
+  await page.focus('#speed');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.inputValue('#speed'), '2');
+  assert.equal(await focused(), 'monitor');
+  assert.notEqual(await page.evaluate(() => getComputedStyle(document.getElementById('monitor')).boxShadow), 'none');
+  // There Tab is the PC's.
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
+  assert.equal(await page.evaluate(() => window.paletteDemo.given.at(-1).packed), 9 | (1 << 16));
+  for (const id of ['fullscreen', 'speed', 'pause', 'snapshot']) assert.equal(await page.isVisible(`#${id}`), true, id);
+  await page.close();
+});
+
+test('a tap shows an entry of the palette view or a pixel, and a tap on the picture presses Space; leaving clears the readout', async () => {
+  const touch = await Open('', { viewport: { width: 390, height: 844 }, scale: 3, touch: true });
+  await touch.waitForFunction(() => document.getElementById('text').innerText.includes('continue ...'));
+  const view = await touch.locator('#palette').boundingBox();
+  await touch.touchscreen.tap(view.x + view.width * (15.5 / 16), view.y + view.height * (0.5 / 16));
+  await touch.waitForFunction(() => document.getElementById('entry').textContent.startsWith('entry 15:'));
+  await touch.tap('#monitor');
+  await touch.waitForFunction(() => document.body.dataset.mode === 'graphics');
+  assert.match(await touch.textContent('#entry'), /^Pixel \d+, \d+: entry \d+/);
+  await touch.close();
+  const mouse = await Open('?keys=a,b@100000');
+  await mouse.waitForFunction(() => document.body.dataset.mode === 'graphics');
+  for (const element of ['#palette', '#monitor']) {
+    const box = await mouse.locator(element).boundingBox();
+    await mouse.mouse.move(box.x + box.width / 2 + 3, box.y + box.height / 2 + 3);
+    await mouse.waitForFunction(() => / entry \d+|^entry \d+/.test(document.getElementById('entry').textContent));
+    await mouse.mouse.move(box.x + box.width / 2, box.y - 5);
+    await mouse.waitForFunction(() => document.getElementById('entry').textContent.startsWith('Point at'));
+  }
+  await mouse.close();
+});
+
+// The boxes of the page's parts, each with what elementFromPoint finds at
+// points inside it: the palette view's last row of cells, the middle of each
+// of the others.
+function Parts(page) {
+  return page.evaluate(() => {
+    const parts = {};
+    for (const id of ['picture', 'palette', 'fullscreen', 'speed', 'pause', 'snapshot', 'end', 'snapshots']) {
+      const element = document.getElementById(id);
+      element.scrollIntoView({ block: 'nearest' });
+      const box = element.getBoundingClientRect();
+      const probes = id === 'palette' ? [[box.left + 3, box.bottom - 3], [box.right - 3, box.bottom - 3]]
+                                      : [[box.left + box.width / 2, box.top + box.height / 2]];
+      const hits = probes.map(([x, y]) => {
+        const hit = document.elementFromPoint(x, y);
+        return hit === element || element.contains(hit) || (id === 'picture' && hit && hit.id === 'text');
+      });
+      const panel = document.getElementById('panel');
+      parts[id] = { box: [box.left, box.top + (panel.contains(element) ? panel.scrollTop : 0), box.width, box.height],
+                    hits: id === 'end' || id === 'snapshots' ? [true] : hits };
+    }
+    document.getElementById('panel').scrollTop = 0;
+    return { parts };
+  });
+}
+
+test('at every size the picture is the largest 4:3 box the panel leaves and no two parts overlap', async () => {
+  // Width x height @ device scale: the picture's size in CSS pixels.
+  const sizes = [
+    ['360x640@3', 336, 252], ['390x844@3', 366, 274.5], ['600x900@2', 576, 432], ['700x900', 676, 507],
+    ['768x1024', 744, 558], ['820x1180@2', 796, 597], ['844x390@3', 488, 366], ['1280x400', 501.33, 376],
+    ['1280x800', 944, 708], ['1366x657', 844, 633], ['1920x1080', 1408, 1056], ['2560x1080', 1408, 1056],
+    ['2560x1440', 1888, 1416], ['1440x2560@2', 1416, 1062],
+  ];
+  const faults = [];
+  for (const [size, width, height] of sizes) {
+    const [w, h, scale = 1] = size.split(/[x@]/).map(Number);
+    const page = await Open('', { viewport: { width: w, height: h }, scale });
+    await page.waitForFunction(() => document.getElementById('text').innerText.includes('continue ...'));
+    const { parts } = await Parts(page);
+    const [, , pw, ph] = parts.picture.box;
+    if (Math.abs(pw - width) > 1 || Math.abs(ph - height) > 1) faults.push(`${size}: the picture is ${pw}x${ph}`);
+    const names = Object.keys(parts);
+    for (const [i, a] of names.entries()) {
+      if (!parts[a].hits.every(Boolean)) faults.push(`${size}: ${a} is covered`);
+      for (const b of names.slice(i + 1)) {
+        const [ax, ay, aw, ah] = parts[a].box, [bx, by, bw, bh] = parts[b].box;
+        if (ax < bx + bw - 0.5 && bx < ax + aw - 0.5 && ay < by + bh - 0.5 && by < ay + ah - 0.5) {
+          faults.push(`${size}: ${a} overlaps ${b}`);
+        }
+      }
+    }
+    if (parts.palette.box[2] < 120) faults.push(`${size}: the palette view is ${parts.palette.box[2]} wide`);
+    await page.close();
+  }
+  assert.deepEqual(faults, []);
+});
+
+test('nothing changes size when the run ends or its snapshots are listed', async () => {
+  for (const size of [[1366, 657], [390, 844], [844, 390]]) {
+    const page = await Open(`?speed=max&keys=${kScript}&snapshot=5&snapshot=200&snapshot=300&snapshot=400&snapshot=500`,
+                            { viewport: { width: size[0], height: size[1] } });
+    await page.waitForFunction(() => document.body.dataset.mode);
+    const before = await Parts(page);
+    await page.waitForFunction(() => window.paletteDemo.status !== null);
+    const after = await Parts(page);
+    for (const id of ['picture', 'palette', 'pause', 'end', 'snapshots']) {
+      assert.deepEqual(after.parts[id].box, before.parts[id].box, `${size}: ${id} moved`);
+    }
+    assert.equal(await page.locator('#snapshots li').count(), 5);
+    await page.close();
+  }
+});
+
+test('the text screen is a text layer over the canvas\'s cells, empty while the graphics are shown', async () => {
+  const page = await Open('');
+  await page.waitForFunction(() => document.getElementById('text').innerText.includes('continue ...'));
+  const layer = await page.evaluate(() => {
+    const text = document.getElementById('text'), monitor = document.getElementById('monitor').getBoundingClientRect();
+    // The word "program" of the first row, columns 5 to 11.
+    const range = document.createRange();
+    range.setStart(text.children[0].firstChild, 5);
+    range.setEnd(text.children[0].firstChild, 12);
+    const word = range.getBoundingClientRect();
+    const last = text.children[24].getBoundingClientRect();
+    const cell = [monitor.width / 80, monitor.height / 25];
+    return { word: [(word.left - monitor.left) / cell[0], word.width / cell[0], (word.top - monitor.top) / cell[1]],
+             last: (last.top - monitor.top) / cell[1], colour: getComputedStyle(text).color, words: range.toString() };
+  });
+  assert.equal(layer.words, 'program');
+  const near = (a, b) => Math.abs(a - b) < 0.25;
+  assert.ok(near(layer.word[0], 5) && near(layer.word[1], 7) && near(layer.word[2], 0), `the word lies at ${layer.word}`);
+  assert.ok(near(layer.last, 24), `row 25 lies at row ${layer.last + 1}`);
+  assert.equal(layer.colour, 'rgba(0, 0, 0, 0)');
+  // Nothing else on the page shows the intro's text.
+  assert.equal(await page.evaluate(() => [...document.querySelectorAll('body *:not(#text):not(#text *)')]
+      .filter((e) => e.childElementCount === 0 && e.textContent.includes('pallette')).length), 0);
+  await page.keyboard.press('a');
+  await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
+  assert.equal(await page.textContent('#text'), '');
+  assert.match(await page.textContent('#announce'), /Graphics on: a fan of lines/);
+  // The heading, the caption and the hint tell a visitor what this is.
+  assert.match(await page.textContent('h1'), /palette/);
+  assert.match(await page.textContent('figcaption'), /entries 1 to 200 travel/);
+  await page.close();
+});
+
+test('the speed control shows the speed the run has; snapshot numbers go on across runs; a page that ran nothing saves none', async () => {
+  for (const [query, shown] of [['?speed=0.3', '0.3'], ['?speed=2.5&keys=a', '2.5'], ['?speed=realtime', '1'],
+                                ['?speed=max', 'max'], ['', '1']]) {
+    const page = await Open(query);
+    assert.equal(await page.inputValue('#speed'), shown, query);
+    await page.close();
+  }
+  const page = await Open(`?speed=max&keys=${kScript}`);
+  for (const name of ['palette-demo-001.png', 'palette-demo-002.png']) {
+    await page.waitForFunction(() => window.paletteDemo.status !== null);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#snapshot')]);
+    assert.equal(download.suggestedFilename(), name);
+    await page.click('#again');
+  }
+  await page.close();
+  for (const query of ['?help', '?speed=fast']) {
+    const nothing = await Open(query);
+    await nothing.waitForFunction(() => window.paletteDemo.over);
+    let downloads = 0;
+    nothing.on('download', () => { downloads += 1; });
+    await nothing.evaluate(() => document.getElementById('snapshot').click());
+    await nothing.keyboard.press('Control+F5');
+    await nothing.waitForTimeout(300);
+    assert.equal(downloads, 0, query);
+    await nothing.close();
+  }
+});
+
+// At maximum speed the frames a run goes through are the keys' alone.
+test('a shared run replays exactly: the same keys at the same frames, the same snapshot', async () => {
+  const page = await Open('?speed=max');
+  await page.waitForFunction(() => document.getElementById('text').innerText.includes('continue ...'));
+  await page.keyboard.press('a');
+  await page.waitForTimeout(300);
+  // Held in the colour cycling, some thousand frames on: the frame shown.
+  await page.click('#pause');
+  await page.waitForFunction(() => window.paletteDemo.isPaused);
+  const frame = await page.evaluate(() => window.paletteDemo.frame + 1);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#snapshot')]);
+  const first = fs.readFileSync(await download.path());
+  await page.click('#pause');
+  for (const key of ['b', 'c', 'd', 'Enter']) {
+    await page.waitForTimeout(200);
+    await page.keyboard.press(key);
+  }
+  await page.waitForFunction(() => window.paletteDemo.status !== null);
+  await page.click('#share');
+  const link = await page.getAttribute('#share-link', 'href');
+  assert.match(link, /\?keys=a@\d+,pause@\d+,space@\d+,b@\d+,c@\d+,d@\d+,enter@\d+&speed=max$/);
+  await page.close();
+  const replay = await Open(`${new URL(link).search}&snapshot=${frame}`);
+  await replay.waitForFunction(() => window.paletteDemo.status !== null);
+  assert.equal(await replay.evaluate(() => window.paletteDemo.status), 13);
+  assert.ok((await Snapshot(replay, `palette-demo-${frame}.png`)).equals(first), `the replay shows another frame ${frame}`);
+  await replay.close();
 });
 
 // What the page shows of the frame's activity now.
@@ -395,8 +645,8 @@ test('the page counts a cycling frame and a fade step as the machine did them, a
   assert.equal(shown.told, cycling, 'a new stage is told');
   assert.deepEqual(shown.counts, {
     'pixels drawn': '0', 'DAC entries written': '256', 'with new colours': '200', 'DAC entries read': '0',
-    'BIOS calls': '0', '3C8h writes (index)': '256', '3C9h writes (data)': '768', '3C7h writes (index)': '0',
-    '3C9h reads (data)': '0', '3DAh reads (status)': shown.counts['3DAh reads (status)'],
+    'BIOS calls': '0', '3C8h writes': '256', '3C9h writes': '768', '3C7h writes': '0', '3C9h reads': '0',
+    '3DAh reads': shown.counts['3DAh reads'],
   });
   // The fan's pixels above, the palette written below, with new colours.
   const colours = new Set(await StripColours(page));
@@ -408,8 +658,8 @@ test('the page counts a cycling frame and a fade step as the machine did them, a
   shown = await Shown(page);
   assert.match(shown.sentence, /^This frame drew 0 pixels and read all 256 palette entries back and wrote them again, [0-9]+ with new colours\.$/);
   assert.equal(shown.counts['DAC entries read'], '256');
-  assert.equal(shown.counts['3C7h writes (index)'], '256');
-  assert.equal(shown.counts['3C9h reads (data)'], '768');
+  assert.equal(shown.counts['3C7h writes'], '256');
+  assert.equal(shown.counts['3C9h reads'], '768');
   assert.match(shown.told, /read all 256 palette entries back/);
 
   // Hidden with the palette view (F12), the activity is left as it was.

@@ -25,10 +25,13 @@ fail() {
 # Starts the program on a fresh terminal; it waits at the intro. With
 # `interactive`, an interactive shell with job control runs it, as a user's
 # would, so that a stop really stops it.
+# `ignoring SIGNAL` starts it with that signal ignored, as nohup does.
 start() {
   rm -f "$work"/*
   write_probe
-  run="stty -g > $work/before; sh -c 'echo \$\$ > $work/pid; exec $program --display=$display'; echo \$? > $work/rc; stty -g > $work/after; sh $work/probe.sh"
+  ignore=
+  [ "${1:-}" = ignoring ] && ignore="trap \"\" $2;"
+  run="stty -g > $work/before; ${env_prefix:-} sh -c '$ignore echo \$\$ > $work/pid; exec $program --display=$display ${extra:-}'; echo \$? > $work/rc; stty -g > $work/after; sh $work/probe.sh"
   if [ "${1:-}" = interactive ]; then
     tmux_start 120 40 "bash --norc --noprofile -i"
     sleep 0.5
@@ -70,24 +73,46 @@ finish() {
   echo "ok: $name"
 }
 
-for signal in INT TERM HUP; do
+# Every signal whose default is to end the program, a recording under way:
+# the terminal back, the recording complete, and the shell sees 128 + N.
+extra="--record=$work/r.webp"
+for pair in INT:2 TERM:15 HUP:1 QUIT:3 USR1:10 USR2:12 ALRM:14 VTALRM:26 PROF:27 XCPU:24 PWR:30; do
+  signal=${pair%:*}
   start
   tmux_send a
   sleep 1.5  # the fan is being drawn
   kill -s $signal "$(cat "$work/pid")"
-  case $signal in INT) n=2 ;; TERM) n=15 ;; HUP) n=1 ;; esac
-  finish "SIG$signal while the fan is drawn" $((128 + n))
+  finish "SIG$signal while the fan is drawn" $((128 + ${pair#*:}))
+  [ -s "$work/r.webp" ] && [ ! -e "$work/r.webp.part" ] || fail "SIG$signal: the recording was not completed"
 done
+extra=
+
+# Ignored at start, as under nohup: it stays ignored.
+start ignoring HUP
+pid=$(cat "$work/pid")
+kill -s HUP "$pid"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "SIGHUP ignored at start: the program died of it"
+kill -s TERM "$pid"
+finish "SIGHUP ignored at start, then SIGTERM" 143
 
 start
 kill -s INT "$(cat "$work/pid")"
 finish "SIGINT at a blocking key read" 130
 
+# The break key at once while the fan is still drawn: the recording is
+# shorter than the whole fan (201 frames, 2.87 s).
+extra="--record=$work/r.gif"
 start
 tmux_send a
-sleep 1
+sleep 0.7
 tmux_send C-c
-finish "the break key while the colours cycle" 130
+finish "the break key while the fan is drawn" 130
+if command -v ffprobe >/dev/null 2>&1; then
+  length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/r.gif")
+  awk "BEGIN { exit !($length < 2.8) }" || fail "the break key while the fan is drawn: $length s recorded, the whole fan"
+fi
+extra=
 
 start interactive
 tmux_send a
@@ -111,6 +136,26 @@ for signal in SEGV ABRT BUS; do
   case $signal in SEGV) n=11 ;; ABRT) n=6 ;; BUS) n=7 ;; esac
   finish "SIG$signal: restored, then died of it" $((128 + n))
 done
+
+# The X server killed under the window, the keys from the terminal in raw
+# mode: one line, 69, the terminal given back, the recording complete.
+if [ "$display" = none ] && command -v Xvfb >/dev/null 2>&1; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/x-number" >/dev/null 2>&1 &
+  xvfb=$!
+  wait_until '[ -s "$work/x-number" ]' 15 || fail "Xvfb did not start"
+  number=$(cat "$work/x-number")
+  display=window extra="--record=$work/r.webp"
+  rm -f "$work/x-number"
+  env_prefix="DISPLAY=:$number SDL_VIDEODRIVER=x11"
+  start
+  tmux_send a
+  sleep 1
+  kill "$xvfb"
+  wait "$xvfb" 2>/dev/null
+  finish "the display lost" 69
+  [ -s "$work/r.webp" ] && [ ! -e "$work/r.webp.part" ] || fail "the display lost: the recording was not completed"
+  display=none extra= env_prefix=
+fi
 
 # A reader that goes away before the last line: the write at the way out
 # fails, and the terminal must still be given back.

@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,13 +51,59 @@ class FakeTerminal {
     before_ = std::move(before);
     after_ = std::move(after);
   }
+  // Answers late by `delay_ms` (from the round that asks for every entry
+  // on, or all of them), and `spacing_us` apart.
+  void AnswerLate(int delay_ms, bool only_second_round, int spacing_us = 0) {
+    delay_ms_ = delay_ms;
+    late_only_second_round_ = only_second_round;
+    spacing_us_ = spacing_us;
+  }
+  // The answer for `entry` replaced by `bytes`.
+  void Garble(int entry, std::string bytes) { garbled_[entry] = std::move(bytes); }
+  // The name it answers XTVERSION with; none: it ignores the query.
+  void Identify(std::string name) { name_ = std::move(name); }
   void SetEntry(int entry, int rgb) { palette_[entry] = rgb; }
   int Entry(int entry) const { return palette_[entry]; }
   int Default(int entry) const { return defaults_[entry]; }
   const std::string& received() const { return received_; }
 
+  // What the terminal answers, each piece with the time it is due.
+  struct Piece {
+    int64_t due_ms;
+    std::string bytes;
+  };
+
+  // Takes what the program wrote at `now_ms`; the answers are queued.
+  void Take(const char* data, size_t size, int64_t now_ms) {
+    const std::string answers = Answer(data, size);
+    if (answers.empty()) return;
+    const bool late = delay_ms_ > 0 && (!late_only_second_round_ || second_round_);
+    if (!late) {
+      queued_.push_back({now_ms, answers});
+      return;
+    }
+    // One piece an answer, each ended by BEL or a status report's `n`.
+    int64_t due_us = now_ms * 1000 + int64_t{delay_ms_} * 1000;
+    for (size_t begin = 0, end; begin < answers.size(); begin = end + 1) {
+      end = answers.find_first_of("\an", begin);
+      if (end == std::string::npos) end = answers.size() - 1;
+      queued_.push_back({due_us / 1000, answers.substr(begin, end + 1 - begin)});
+      due_us += spacing_us_;
+    }
+  }
+  // The answers due by `now_ms`, taken from the queue.
+  std::string Due(int64_t now_ms) {
+    std::string due;
+    while (!queued_.empty() && queued_.front().due_ms <= now_ms) {
+      due += queued_.front().bytes;
+      queued_.erase(queued_.begin());
+    }
+    return due;
+  }
+  bool Quiet() const { return queued_.empty(); }
+
   // Takes what the program wrote; returns what the terminal answers.
-  std::string Take(const char* data, size_t size) {
+  std::string Answer(const char* data, size_t size) {
     received_.append(data, size);
     std::string answers;
     while (scanned_ < received_.size()) {
@@ -65,6 +112,9 @@ class FakeTerminal {
       if (received_.compare(esc, 4, "\033[5n") == 0) {
         if (style_ != Style::kSilent) answers += "\033[0n";
         scanned_ = esc + 4;
+      } else if (received_.compare(esc, 5, "\033[>0q") == 0) {
+        if (!name_.empty()) answers += "\033P>|" + name_ + "\033\\";
+        scanned_ = esc + 5;
       } else if (received_[esc + 1] == ']') {
         const size_t end = received_.find('\a', esc);
         if (end == std::string::npos) break;
@@ -114,7 +164,8 @@ class FakeTerminal {
     }
   }
 
-  void Query(int entry, std::string& answers) const {
+  void Query(int entry, std::string& answers) {
+    if (entry != 1) second_round_ = true;
     const int rgb = palette_[entry];
     if (style_ == Style::kSilent || style_ == Style::kStatusOnly) return;
     if (style_ == Style::kTmux && (entry >= 8 || rgb == kUnset)) return;
@@ -125,7 +176,8 @@ class FakeTerminal {
     } else {
       snprintf(answer, sizeof answer, "\033]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x\a", entry, r, r, g, g, b, b);
     }
-    answers += answer;
+    const auto garbled = garbled_.find(entry);
+    answers += garbled == garbled_.end() ? answer : garbled->second;
   }
 
   Style style_;
@@ -135,6 +187,11 @@ class FakeTerminal {
   size_t scanned_ = 0;
   bool answered_ = false;
   std::string before_, after_;
+  int delay_ms_ = 0, spacing_us_ = 0;
+  bool late_only_second_round_ = false, second_round_ = false;
+  std::map<int, std::string> garbled_;
+  std::vector<Piece> queued_;
+  std::string name_;
 };
 
 struct PtyRun {
@@ -146,10 +203,11 @@ struct PtyRun {
 
 // Runs the program on a 160x50 pseudo-terminal with `terminal` on the other
 // side. Each time the text `keys[i].first` appears (after the one before
-// it), `keys[i].second` is typed. `signal_after_ms` sends SIGINT that long
-// after the start.
+// it) and the terminal has no answer left to send, `keys[i].second` is
+// typed. `signal` is sent `signal_after_ms` after the start.
 PtyRun RunOnFakeTerminal(FakeTerminal& terminal, const std::vector<std::string>& args, const std::string& env,
-                         const std::vector<std::pair<std::string, std::string>>& keys, int signal_after_ms = -1) {
+                         const std::vector<std::pair<std::string, std::string>>& keys, int signal_after_ms = -1,
+                         int signal = SIGINT) {
   PtyRun run;
   test_support::TempFolder folder;
   const std::string err_path = folder.Path("err");
@@ -181,19 +239,21 @@ PtyRun RunOnFakeTerminal(FakeTerminal& terminal, const std::vector<std::string>&
       break;
     }
     if (!signalled && signal_after_ms >= 0 && NowMs() - start_ms >= signal_after_ms) {
-      kill(pid, SIGINT);
+      kill(pid, signal);
       signalled = true;
     }
+    const std::string due = terminal.Due(NowMs());
+    if (!due.empty()) (void)!write(master, due.data(), due.size());
     pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 10) <= 0) continue;
-    char buffer[65536];
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // the program has gone: EIO
-    const std::string answers = terminal.Take(buffer, static_cast<size_t>(n));
-    if (!answers.empty()) (void)!write(master, answers.data(), answers.size());
+    if (poll(&p, 1, 1) > 0) {
+      char buffer[65536];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // the program has gone: EIO
+      terminal.Take(buffer, static_cast<size_t>(n), NowMs());
+    }
     const std::string& out = terminal.received();
     if (run.intro_ms < 0 && out.find("Hit any key") != std::string::npos) run.intro_ms = NowMs() - start_ms;
-    if (next_key < keys.size()) {
+    if (next_key < keys.size() && terminal.Quiet()) {
       const size_t at = out.find(keys[next_key].first, seen_up_to);
       if (at != std::string::npos) {
         seen_up_to = at + keys[next_key].first.size();
@@ -345,6 +405,8 @@ TEST(TerminalPaletteTest, ChosenModes) {
     EXPECT_GE(EntriesSet(GraphicsPart(terminal.received())), 256);
     EXPECT_NE(run.err.find("did not answer"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_NE(terminal.received().find("Hit any key to exit ...\r\n"), std::string::npos)
+        << "the notice on the line of the prompt";
     for (int i = 0; i < 256; ++i) ASSERT_EQ(terminal.Entry(i), terminal.Default(i)) << "entry " << i;
   }
   for (const char* mode : {"truecolor", "256"}) {
@@ -359,13 +421,109 @@ TEST(TerminalPaletteTest, ChosenModes) {
   }
 }
 
+// xterm repaints every cell whose palette entry changed: there `auto` takes
+// the cube, 24-bit colours or not, and leaves the palette as it was; asked
+// for, the palette is still the DAC. Another terminal that answers gets the
+// palette.
+TEST(TerminalPaletteTest, AutoTakesTheCubeWhereTheTerminalRepaintsEveryCellOfAnEntry) {
+  const struct {
+    const char* name;
+    const char* option;
+    bool palette;
+  } cases[] = {
+      {"XTerm(379)", "--terminal-colours=auto", false},
+      {"XTerm(379)", "--terminal-colours=palette", true},
+      {"tmux 3.3a", "--terminal-colours=auto", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.option);
+    FakeTerminal terminal(FakeTerminal::Style::kXterm);
+    terminal.Identify(c.name);
+    const PtyRun run =
+        RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max", c.option}, "COLORTERM=truecolor", kKeys);
+    EXPECT_EQ(run.status, 'e') << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string graphics = GraphicsPart(terminal.received());
+    EXPECT_EQ(ColourKinds(graphics), std::set<int>{5});
+    if (c.palette) {
+      EXPECT_GE(EntriesSet(graphics), 256);
+    } else {
+      EXPECT_EQ(EntriesSet(graphics), 0);
+    }
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(terminal.Entry(i), terminal.Default(i)) << "entry " << i;
+  }
+}
+
+// A signal within the wait, against a silent terminal: one that ends the
+// program, or a crash, the keys from the terminal or from a script (the
+// terminal then opened for the answers alone). The probe's entry and the
+// terminal's modes are given back either way.
 TEST(TerminalPaletteTest, ASignalDuringTheWaitPutsTheProbeBack) {
-  FakeTerminal terminal(FakeTerminal::Style::kSilent);
-  const PtyRun run = RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max"}, "", {}, 100);
-  EXPECT_EQ(run.status, 128 + SIGINT);
-  EXPECT_NE(terminal.received().find("\033]104;1\a"), std::string::npos);
-  EXPECT_EQ(terminal.received().find("Hit any key"), std::string::npos) << "the signal came too late to test this";
-  EXPECT_EQ(run.modes_after.c_lflag, run.modes_before.c_lflag);
+  const struct {
+    int signal;
+    const char* keys;
+  } cases[] = {
+      {SIGINT, nullptr}, {SIGSEGV, nullptr}, {SIGABRT, nullptr}, {SIGSEGV, "--keys=a"}, {SIGTERM, "--keys=a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.keys ? ", keys from a script" : ""));
+    FakeTerminal terminal(FakeTerminal::Style::kSilent);
+    std::vector<std::string> args = {"--display=terminal", "--speed=max"};
+    if (c.keys) args.push_back(c.keys);
+    const PtyRun run = RunOnFakeTerminal(terminal, args, "", {}, 100, c.signal);
+    EXPECT_EQ(run.status, 128 + c.signal);
+    EXPECT_EQ(terminal.received().find("Hit any key"), std::string::npos) << "the signal came too late to test this";
+    EXPECT_EQ(terminal.Entry(1), terminal.Default(1)) << "the probe's colour left in entry 1";
+    EXPECT_EQ(run.modes_after.c_lflag, run.modes_before.c_lflag);
+  }
+}
+
+// Answers that come after the wait, slowly, or broken (not colours, with
+// controls and ESC inside, endless, cut short): none is ever a key
+// (the keys typed are the only ones, so the status is the last of them),
+// and every colour the terminal reported, whenever, is given back; an entry
+// whose answer was broken goes back to the terminal's default.
+TEST(TerminalPaletteTest, LateSlowAndBrokenAnswersAreNeverKeys) {
+  const std::string long_garbage = "\033]4;9;rgb:" + std::string(2000, 'f') + "\a";
+  const struct {
+    const char* name;
+    int delay_ms;
+    bool only_second_round;
+    int spacing_us;
+    bool broken;
+    bool palette_mode;
+  } cases[] = {
+      {"every answer 350 ms late", 350, false, 0, false, false},
+      {"every answer 1 s late", 1000, false, 0, false, false},
+      {"the second round 350 ms late", 350, true, 0, false, true},
+      {"3 ms an answer", 1, false, 3000, false, true},
+      {"1.5 ms an answer", 1, false, 1500, false, true},
+      {"broken answers", 0, false, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal(FakeTerminal::Style::kXterm);
+    terminal.Identify("tmux 3.3a");  // its version report late or slow as well
+    for (int entry : {1, 100, 200}) terminal.SetEntry(entry, 0xCD0000 + entry);
+    if (c.delay_ms) terminal.AnswerLate(c.delay_ms, c.only_second_round, c.spacing_us);
+    if (c.broken) {
+      terminal.Garble(5, "\033]4;5;rgb:zz/00/00\a");
+      terminal.Garble(6, "\033]4;6;rgb:12345/0/0\a");
+      terminal.Garble(7, "\033]4;7;rgbi:1/0.5/0\a");
+      terminal.Garble(8, std::string("\033]4;8;rgb:1\0\x03\r2/\0333/4\a", 21));
+      terminal.Garble(9, long_garbage);
+      terminal.Garble(10, "\033]4;10;rgb:12");
+      terminal.Garble(11, "\033[0");
+    }
+    const PtyRun run = RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max"}, "COLORTERM=truecolor", kKeys);
+    EXPECT_EQ(run.status, 'e') << "an answer was read as a key: " << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(EntriesSet(GraphicsPart(terminal.received())) >= 256, c.palette_mode);
+    for (int i = 0; i < 256; ++i) {
+      const bool user_set = i == 1 || i == 100 || i == 200;
+      ASSERT_EQ(terminal.Entry(i), user_set ? 0xCD0000 + i : terminal.Default(i)) << "entry " << i;
+    }
+  }
 }
 
 }  // namespace

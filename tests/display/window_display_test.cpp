@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/animation.h"
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
@@ -143,9 +144,10 @@ class WindowDisplayTest : public ::testing::Test {
   // Starts the program and passes the intro with a key on standard input,
   // or with standard input at /dev/null leaves it at the intro; the window's
   // id, once it is there.
-  void StartProgram(bool input_null = false) {
-    ASSERT_TRUE(program_.Start({ProgramPath(), "--display=window"},
-                               {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks},
+  void StartProgram(bool input_null = false, const std::vector<std::string>& more_args = {}) {
+    std::vector<std::string> argv = {ProgramPath(), "--display=window"};
+    argv.insert(argv.end(), more_args.begin(), more_args.end());
+    ASSERT_TRUE(program_.Start(argv, {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks},
                                folder_.path(), input_null));
     if (!input_null) program_.Write("\r");
     ASSERT_TRUE(WaitFor([&] { return !(window_ = FindWindow()).empty(); }, 10000))
@@ -280,8 +282,7 @@ TEST_F(WindowDisplayTest, CtrlF5SavesTheFrameUnderTheFirstFreeName) {
 }
 
 // Ctrl+F5 and Alt+Enter are the host's: the program still needs all three
-// keys afterwards. (Without a window manager, as on this screen, the full
-// screen request changes nothing that can be seen.)
+// keys afterwards.
 TEST_F(WindowDisplayTest, TheHostKeysNeverReachTheProgram) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());
@@ -291,6 +292,37 @@ TEST_F(WindowDisplayTest, TheHostKeysNeverReachTheProgram) {
   Key("alt+Return");
   Key("alt+KP_Enter");
   ExpectThreeKeysToTextMode();
+}
+
+// This screen has no window manager to act on a full-screen request:
+// Alt+Enter has the window cover the 1280x1024 screen itself, the picture
+// whole at 1280x960 between bars above and below, and a second Alt+Enter
+// puts it back.
+TEST_F(WindowDisplayTest, AltEnterWithoutAWindowManagerCoversTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  const auto row_is_black = [](const RgbPicture& picture, int y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = picture.At(x, y);
+      if (p[0] || p[1] || p[2]) return false;
+    }
+    return true;
+  };
+  Key("alt+Return");
+  RgbPicture shot;
+  bool other = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Screenshot(shot) && shot.width == 1280 && shot.height == 1024 && row_is_black(shot, 31) &&
+               !row_is_black(shot, 32) && !row_is_black(shot, 991) && row_is_black(shot, 992) &&
+               !ColumnIsBlack(shot, 1279) && DistinctReds(shot, other) >= 60;
+      },
+      kReactMs))
+      << "a " << shot.width << "x" << shot.height << " window";
+  EXPECT_NE(Xdotool({"getwindowgeometry", window_}).find("Position: 0,0"), std::string::npos);
+  Key("alt+Return");
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && shot.width == 960 && shot.height == 720; }, kReactMs))
+      << "a " << shot.width << "x" << shot.height << " window after the second Alt+Enter";
 }
 
 TEST_F(WindowDisplayTest, KeysInTheWindowMoveTheProgramOnToTheClosingText) {
@@ -357,6 +389,41 @@ TEST_F(WindowDisplayTest, ClosingTheWindowIsTheBreakKey) {
   ASSERT_TRUE(AskToClose(screen_.display(), window_));
   EXPECT_EQ(program_.Wait(10000), 130);
   EXPECT_EQ(program_.Err(), "");
+}
+#endif
+
+#ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
+// Ways out while the fan is drawn, a recording under way: the break key ends
+// the program there and then, not once the fan is complete (201 frames,
+// 2.87 s); the X server killed under the window ends it too, with one line.
+// Either way the recording is complete and holds the frames shown.
+class WaysOutDuringTheFan : public WindowDisplayTest {
+ protected:
+  void EndWhileTheFanIsDrawn(bool kill_server, int status, const std::string& message) {
+    const std::string recording = folder_.Path("fan.webp");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, {"--record=" + recording}));
+    RgbPicture shot;
+    bool other = true;
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && DistinctReds(shot, other) > 1 && !other; }, 10000))
+        << "no fan drawn";
+    if (kill_server) {
+      screen_.Stop();
+    } else {
+      Key("ctrl+c");
+    }
+    EXPECT_EQ(program_.Wait(10000), status);
+    EXPECT_EQ(program_.Err(), message);
+    EXPECT_FALSE(Exists(recording + ".part"));
+    const std::vector<AnimationFrame> frames = DecodeWebp(recording);
+    ASSERT_FALSE(frames.empty()) << "no complete recording";
+    if (!kill_server) EXPECT_LT(frames.back().end_ms, 2868) << "the break key waited for the whole fan";
+  }
+};
+
+TEST_F(WaysOutDuringTheFan, TheBreakKeyEndsTheProgramAtOnce) { EndWhileTheFanIsDrawn(false, 130, ""); }
+
+TEST_F(WaysOutDuringTheFan, TheDisplayLostEndsItWithOneLine) {
+  EndWhileTheFanIsDrawn(true, 69, "palette-demo: --display=window: the display was lost\n");
 }
 #endif
 

@@ -79,12 +79,13 @@ TEST_F(XtermDisplayTest, TheDacsRedsWhileCyclingAndTheTerminalsOwnColoursAfter) 
   // Swatches; a screenshot of them; the program (keys from a script, so its
   // answers are read from the terminal alone), at twice the speed; the
   // swatches again. Without COLORTERM, the fallback would be the cube.
-  ASSERT_TRUE(WriteFile(
-      f + "/run.sh",
-      "echo $WINDOWID > " + f + "/window.part; mv " + f + "/window.part " + f + "/window\n" + swatches + "; touch " +
-          f + "/before\n" + "while [ ! -e " + f + "/go ]; do sleep 0.05; done\n" + "env -u COLORTERM " + ProgramPath() +
-          " --display=terminal --speed=2 --keys=a@0,b@700,c@760,d@830,e@900 --snapshot=450:" + f + "/450.png 2>" + f +
-          "/err\n" + "echo $? > " + f + "/status\n" + swatches + "; touch " + f + "/after; sleep 60\n"));
+  ASSERT_TRUE(WriteFile(f + "/run.sh", "echo $WINDOWID > " + f + "/window.part; mv " + f + "/window.part " + f +
+                                           "/window\n" + swatches + "; touch " + f + "/before\n" + "while [ ! -e " + f +
+                                           "/go ]; do sleep 0.05; done\n" + "env -u COLORTERM " + ProgramPath() +
+                                           " --display=terminal --terminal-colours=palette --speed=2 "
+                                           "--keys=a@0,b@700,c@760,d@830,e@900 --snapshot=450:" +
+                                           f + "/450.png 2>" + f + "/err\n" + "echo $? > " + f + "/status\n" +
+                                           swatches + "; touch " + f + "/after; sleep 60\n"));
   ASSERT_TRUE(xterm_.Start({"xterm", "-geometry", std::to_string(kColumns) + "x" + std::to_string(kRows) + "+0+0", "-e",
                             "sh", f + "/run.sh"},
                            {"DISPLAY=" + screen_.display()}, f));
@@ -141,6 +142,60 @@ TEST_F(XtermDisplayTest, TheDacsRedsWhileCyclingAndTheTerminalsOwnColoursAfter) 
         3000))
         << "entry " << kSwatches[k] << ": " << std::hex << SwatchColour(after, static_cast<int>(k))
         << " after the run, " << SwatchColour(before, static_cast<int>(k)) << " before";
+  }
+}
+
+// The cells beside the picture show the VGA's border, DAC entry 0 (black
+// here), in every colour mode, never xterm's own background (white). Left
+// to choose, the program takes the cube in xterm, which says who it is when
+// asked: a handful of reds, where the DAC has dozens.
+TEST_F(XtermDisplayTest, TheBarsBesideThePictureAreTheBorderColour) {
+  const std::string f = folder_.path();
+  for (const char* mode : {"palette", "256", "truecolor", "auto"}) {
+    SCOPED_TRACE(mode);
+    const std::string run = f + "/" + mode;
+    ASSERT_TRUE(WriteFile(run + ".sh", "echo $WINDOWID > " + run + ".part; mv " + run + ".part " + run + "\n" +
+                                           ProgramPath() + " --display=terminal --terminal-colours=" + mode +
+                                           " --speed=2 --keys=a@0,b@3000 --snapshot=400:" + run + ".png 2>" + run +
+                                           ".err\nsleep 60\n"));
+    Child xterm;
+    ASSERT_TRUE(xterm.Start({"xterm", "-geometry", std::to_string(kColumns) + "x" + std::to_string(kRows) + "+0+0",
+                             "-e", "sh", run + ".sh"},
+                            {"DISPLAY=" + screen_.display()}, f));
+    IndexedPicture frame;
+    ASSERT_TRUE(WaitFor([&] { return ReadIndexedPng(run + ".png", frame); }, 20000)) << ReadFile(run + ".err");
+    const int border = (frame.palette[0] << 16) | (frame.palette[1] << 8) | frame.palette[2];
+    RgbPicture shot;
+    std::string seen;
+    const bool bars = WaitFor(
+        [&] {
+#ifdef PALETTE_DEMO_TEST_X11
+          if (!GrabWindow(screen_.display(), std::stoul(ReadFile(run)), shot)) return false;
+#endif
+          const int cell_width = (shot.width - 4) / kColumns, cell_height = (shot.height - 4) / kRows;
+          seen.clear();
+          bool all = true;
+          for (const int column : {0, 6, 12, 147, 153, 159}) {
+            for (const int row : {0, 25, 49}) {
+              const int rgb =
+                  RgbAt(shot, 2 + column * cell_width + cell_width / 2, 2 + row * cell_height + cell_height / 2);
+              all = all && rgb == border;
+              seen += " " + std::to_string(column) + "," + std::to_string(row) + ":" + std::to_string(rgb);
+            }
+          }
+          if (mode == std::string("auto")) {
+            std::set<int> colours;
+            for (int y = 0; y < shot.height; ++y) {
+              for (int x = 0; x < shot.width; ++x) colours.insert(RgbAt(shot, x, y));
+            }
+            seen += " (" + std::to_string(colours.size()) + " colours)";
+            // The cube's reds, black, and xterm's own border around its cells.
+            all = all && colours.size() <= 8;
+          }
+          return all;
+        },
+        20000);
+    EXPECT_TRUE(bars) << "the border is " << border << "; the bars show" << seen;
   }
 }
 

@@ -1,22 +1,36 @@
 #!/usr/bin/env python3
 """PALDEMO.COM in DOSBox against the host build.
 
-Builds the .COM and runs it twice in DOSBox under Xvfb, typing the keys at
-DOSBox's window with xdotool and taking DOSBox's own screenshots (Ctrl+F5).
-The first run writes to the screen: its intro and exit screens are checked
-against the host's text snapshots of the same moments, cell for cell (which
-cells hold ink in scan lines 0 to 12 of their glyph, so the cursor does not
-count; DOSBox draws 8-dot cells at 640x400, the host 9-dot ones at 720x400,
-each from its own font). The second run has its output redirected to a file
-inside DOS; against the host build run with a matching key script it checks
-the redirected text byte for byte (CR LF read as LF), the exit status (read
-back with `if errorlevel`), the finished fan's pixels (its palette rotates
-every frame) and the faded-in noise picture's pixels and palette, exactly.
+Builds the .COM and runs it in DOSBox under Xvfb, typing the keys at
+DOSBox's window with xdotool once DOSBox's own screenshots (Ctrl+F5) show
+that the step before is done.
 
-Exit status: 0 passed, 1 failed, 77 skipped (DOSBox, Xvfb or xdotool
+Two runs write to the screen while DOSBox records its video (Ctrl+Alt+F5, a
+ZMBV file a mode, decoded frame by frame with ffmpeg): one with the
+coprocessor at DOSBox's default speed, one with NO87 set so that the program
+takes its slower integer path, at a higher speed (RECORDED_RUNS). Every
+frame of the fan, the colours cycling after it and both fades must equal a
+frame of the host build run with the same keys at the frames where DOSBox
+got them, the host's frame numbers running on by one, and the two paths'
+frames must be the same. DOSBox's own ways are allowed for: it shows a mode
+switch a few frames late and the first frame of a mode may be torn, and the
+noise takes real time behind the black palette (the emulated PC's processor
+takes none). The intro and exit screens are checked against the host's text
+snapshots of the same moments, cell for cell (which cells hold ink in scan
+lines 0 to 12 of their glyph, so the cursor, whose blink phase is DOSBox's,
+does not count; DOSBox draws 8-dot cells, the host 9-dot ones, each from its
+own font).
+
+A third run, at DOSBox's default speed, has its output redirected to a file
+inside DOS; against the host build run with a matching key script it checks
+the redirected text byte for byte (CR LF read as LF) and the exit status
+(read back with `if errorlevel`).
+
+Exit status: 0 passed, 1 failed, 77 skipped (DOSBox, Xvfb, xdotool or ffmpeg
 missing).
 """
 import argparse
+import hashlib
 import os
 import select
 import shutil
@@ -29,12 +43,13 @@ import time
 import zlib
 
 SKIP = 77
-# The whole run stays well inside this; each step has its own bound too.
-TOTAL_SECONDS = 150
+# How long one step may take to show on DOSBox's screen, on a loaded machine.
+STEP_SECONDS = 60
 
-# Keys: one for the intro, one once the fan is drawn (it is done at frame
-# 321) to end the colour cycling, then three after the faded-in picture is
-# seen: the fade-out, the restore and the exit prompt. The last is Enter.
+# The redirected run's keys on the host: one for the intro, one once the fan
+# is drawn (it is done at frame 321) to end the colour cycling, then three
+# after the faded-in picture is seen: the fade-out, the restore and the exit
+# prompt. The last is Enter.
 HOST_KEYS = "a@0,b@400,c@700,d@700,enter@700"
 HOST_FAN_FRAME = 399
 # Two frames after the fade-in and before the next key: the same picture.
@@ -46,6 +61,23 @@ HOST_TEXT_KEYS = "a@10,b@410,c@610,d@710,enter@810"
 HOST_INTRO_FRAME = 5
 HOST_CLOSING_FRAME = 720
 TEXT_COLUMNS, TEXT_ROWS, CELL_HEIGHT, INK_LINES = 80, 25, 16, 13
+GRAPHICS_WIDTH, GRAPHICS_HEIGHT = 320, 200
+
+# The recorded runs: what, NO87 set, DOSBox's speed (None: its default).
+# The integer path is slower; it runs at a speed with room above the lowest
+# at which it shows every frame (bench/dos_cycles.bench.sh).
+RECORDED_RUNS = (("x87 path", False, None), ("integer path", True, "fixed 25000"))
+
+# The host's key for the intro in the frame-by-frame comparison; the others
+# follow from how long DOSBox took.
+NATIVE_FIRST_KEY = 10
+# DOSBox's frames that need not equal the host's: the first of the mode
+# (it may be torn) and, after the last frame that does, the mode switch
+# that DOSBox shows late.
+TORN_FRAMES = 1
+LATE_SWITCH_FRAMES = 6
+# How many runs of frames and faults the log shows.
+SHOWN_RUNS = 8
 
 
 class Failure(Exception):
@@ -223,9 +255,9 @@ def RunHostText(program, work):
     return [CellInk(picture) for picture in pictures]
 
 
-def StartXvfb():
+def StartXvfb(screen="800x600"):
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen + "x24",
                              "-nolisten", "tcp"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             start_new_session=True)
@@ -261,10 +293,11 @@ def Stop(process):
         process.wait(5)
 
 
-def WriteDosFiles(work, com, to_screen=False):
+def WriteDosFiles(work, com, to_screen=False, cycles=None, no_coprocessor=False):
     """The C: drive, the captures folder, a home and a configuration, in
     `work`: RUN.BAT runs PALDEMO with its output in OUT.TXT and its status in
-    RC.TXT, or, `to_screen`, straight to the screen."""
+    RC.TXT, or, `to_screen`, straight to the screen. DOSBox's own speed
+    unless `cycles` is given (as in its configuration: "fixed 3000")."""
     drive = os.path.join(work, "c")
     captures = os.path.join(work, "captures")
     home = os.path.join(work, "home")
@@ -283,9 +316,12 @@ def WriteDosFiles(work, com, to_screen=False):
     lines += [":end"]
     if to_screen:
         lines = ["@echo off", "PALDEMO"]
+    if no_coprocessor:
+        lines.insert(1, "set NO87=1")
     with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
         f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
     conf = os.path.join(work, "dosbox.conf")
+    speed = f"cycles={cycles}\n" if cycles else ""
     with open(conf, "w") as f:
         f.write(f"""[sdl]
 fullscreen=false
@@ -293,9 +329,7 @@ output=surface
 [dosbox]
 captures={captures}
 [cpu]
-core=normal
-cycles=max
-[mixer]
+{speed}[mixer]
 nosound=true
 [sblaster]
 sbtype=none
@@ -324,141 +358,352 @@ def Xdotool(display, *arguments):
                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
 
-def NewCaptures(captures, seen):
-    return sorted(name for name in os.listdir(captures) if name.endswith(".png") and name not in seen)
+def WaitFor(condition, seconds, what):
+    """Polls `condition` until it gives something true; that, or a Failure
+    naming `what` after `seconds`."""
+    give_up = time.monotonic() + seconds
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > give_up:
+            raise Failure(f"{what} within {seconds} s")
+        time.sleep(0.2)
 
 
-def ShootUntil(display, window, captures, expected, with_palette, deadline, check=None):
-    """Screenshots until one matches `expected` (or passes `check`, which
-    gives a fault or None), two in a row are the same wrong picture, or time
-    runs out. None on a match, else the last fault."""
-    seen = set(os.listdir(captures))
-    fault = "no screenshot was written"
-    last_picture = None
-    give_up = min(deadline - 30, time.monotonic() + 30)
-    while time.monotonic() < give_up:
-        Xdotool(display, "key", "--window", window, "ctrl+F5")
-        wait_until = time.monotonic() + 5
-        names = []
-        while not names and time.monotonic() < wait_until:
-            time.sleep(0.3)
-            names = NewCaptures(captures, seen)
-        for name in names:
-            seen.add(name)
-            time.sleep(0.3)  # let DOSBox finish writing it
-            picture = ReadPng(os.path.join(captures, name))
-            if check:
-                fault = check(picture)
-                Log(f"screenshot {name}: " + (fault or "the same cells hold ink as on the host"))
-            else:
-                if not with_palette:
-                    picture = picture[:2] + ([],) + picture[3:]
-                fault = ComparePictures(expected, picture, with_palette)
-                Log(f"screenshot {name}: " + (fault or "matches the host's frame" +
-                                             ("" if with_palette else " (pixels)")))
+def ReadWhole(path):
+    """The PNG at `path` once DOSBox has written all of it, else None."""
+    try:
+        return ReadPng(path)
+    except (Failure, zlib.error, struct.error, OSError):
+        return None
+
+
+class Dosbox:
+    """DOSBox running a configuration under Xvfb, with its window."""
+
+    def __init__(self, work, conf, home, display, captures):
+        self.display, self.captures = display, captures
+        self.log = open(os.path.join(work, "dosbox.log"), "wb")
+        env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11")
+        self.process = subprocess.Popen(["dosbox", "-conf", conf], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        # DOSBox names the running program in its title.
+        found = Xdotool(display, "search", "--sync", "--name", "Program: +PALDEMO")
+        windows = found.stdout.split()
+        if found.returncode != 0 or not windows:
+            self.Close()
+            raise Failure("no DOSBox window running PALDEMO appeared")
+        self.window = windows[0].decode()
+
+    def Key(self, key):
+        Xdotool(self.display, "key", "--window", self.window, key)
+
+    def Files(self, extension):
+        return sorted(name for name in os.listdir(self.captures) if name.endswith(extension))
+
+    def Screenshot(self):
+        """A new screenshot of DOSBox's screen, as ReadPng gives it."""
+        seen = set(self.Files(".png"))
+        self.Key("ctrl+F5")
+        name = WaitFor(lambda: [n for n in self.Files(".png") if n not in seen], STEP_SECONDS,
+                       "no screenshot was written")[0]
+        return WaitFor(lambda: ReadWhole(os.path.join(self.captures, name)), STEP_SECONDS,
+                       f"screenshot {name} was not finished")
+
+    def ShootUntil(self, check, settled, what):
+        """Screenshots until `check` (a fault or None for a picture) passes.
+        Fails with the fault when a picture that `settled` says will not
+        change stays wrong in two screenshots running, or after STEP_SECONDS."""
+        give_up = time.monotonic() + STEP_SECONDS
+        last = None
+        while True:
+            picture = self.Screenshot()
+            fault = check(picture)
             if fault is None:
-                return None
-            # (Graphics on the way to a text screen may stand still a while.)
-            if picture == last_picture and (check is None or IsTextScreen(picture)):
-                return fault
-            last_picture = picture
-        time.sleep(0.7)
-    return fault
+                Log(f"{what}: shown")
+                return
+            if (picture == last and settled(picture)) or time.monotonic() > give_up:
+                raise Failure(f"{what}: {fault}")
+            last = picture
+            time.sleep(0.5)
 
+    def StartVideo(self):
+        self.Key("ctrl+alt+F5")
+        WaitFor(lambda: self.Files(".avi"), STEP_SECONDS, "DOSBox started no video")
 
-def StartDosbox(work, conf, home, display, log):
-    """DOSBox running the configuration, and its window once PALDEMO runs."""
-    env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11")
-    dosbox = subprocess.Popen(["dosbox", "-conf", conf], cwd=work, env=env, stdin=subprocess.DEVNULL,
-                              stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
-    # DOSBox names the running program in its title: the keys go in once
-    # PALDEMO has started and waits at the intro.
-    found = Xdotool(display, "search", "--sync", "--name", "Program: +PALDEMO")
-    windows = found.stdout.split()
-    if found.returncode != 0 or not windows:
-        Stop(dosbox)
-        raise Failure("no DOSBox window running PALDEMO appeared")
-    time.sleep(1)
-    return dosbox, windows[0].decode()
-
-
-def RunDosboxScreens(work, com, intro, closing, xvfb_display, deadline):
-    """The intro and exit screens of a run to the screen: a fault for each."""
-    work = os.path.join(work, "screens")
-    os.makedirs(work)
-    drive, captures, home, conf = WriteDosFiles(work, com, to_screen=True)
-    dosbox = None
-    log = open(os.path.join(work, "dosbox.log"), "wb")
-    try:
-        dosbox, window = StartDosbox(work, conf, home, xvfb_display, log)
-        intro_fault = ShootUntil(xvfb_display, window, captures, None, False, deadline,
-                                 lambda picture: CompareInk(intro, picture))
-        # Typed ahead: the fan is drawn, the fade-in and the fade-out run,
-        # and text mode comes back with the closing text.
-        for key in ("a", "b", "c", "d"):
-            Xdotool(xvfb_display, "key", "--window", window, key)
-        time.sleep(6)
-        closing_fault = ShootUntil(xvfb_display, window, captures, None, False, deadline,
-                                   lambda picture: CompareInk(closing, picture))
-        Xdotool(xvfb_display, "key", "--window", window, "Return")
+    def Finish(self, key):
+        """Types the last key and waits for DOSBox to end."""
+        self.Key(key)
         try:
-            dosbox.wait(max(5, min(30, deadline - time.monotonic())))
-        except subprocess.TimeoutExpired:
-            raise Failure("DOSBox did not exit after the last key (the screens run)")
-        return intro_fault, closing_fault
-    finally:
-        Stop(dosbox)
-        log.close()
-
-
-def RunDosbox(work, com, expected_fan, expected_noise, deadline, host_intro, host_closing):
-    xvfb, display = StartXvfb()
-    try:
-        screen_faults = RunDosboxScreens(work, com, host_intro, host_closing, display, deadline)
-        return RunDosboxRedirected(work, com, expected_fan, expected_noise, display, deadline) + screen_faults
-    finally:
-        Stop(xvfb)
-
-
-def RunDosboxRedirected(work, com, expected_fan, expected_noise, display, deadline):
-    drive, captures, home, conf = WriteDosFiles(work, com)
-    dosbox = None
-    log = open(os.path.join(work, "dosbox.log"), "wb")
-    try:
-        dosbox, window = StartDosbox(work, conf, home, display, log)
-        Xdotool(display, "key", "--window", window, "a")
-
-        # The fan takes at least 321 frames (4.6 s); its pixels then stay
-        # while the colours cycle.
-        time.sleep(4.5)
-        fan_fault = ShootUntil(display, window, captures, expected_fan, False, deadline)
-        Xdotool(display, "key", "--window", window, "b")
-        # Blackout, noise and the 64 frames of the fade-in; the picture then
-        # stays until the next key.
-        time.sleep(1)
-        noise_fault = ShootUntil(display, window, captures, expected_noise, True, deadline)
-
-        for key in ("c", "d", "Return"):
-            Xdotool(display, "key", "--window", window, key)
-        try:
-            dosbox.wait(max(5, min(30, deadline - time.monotonic())))
+            self.process.wait(STEP_SECONDS)
         except subprocess.TimeoutExpired:
             raise Failure("DOSBox did not exit after the last key")
-        text_path = os.path.join(drive, "OUT.TXT")
-        status_path = os.path.join(drive, "RC.TXT")
-        if not os.path.isfile(text_path) or not os.path.isfile(status_path):
-            raise Failure("PALDEMO left no OUT.TXT or RC.TXT")
-        with open(text_path, "rb") as f:
-            text = f.read()
-        with open(status_path, "rb") as f:
-            status_text = f.read().strip()
-        if not status_text.isdigit():
-            raise Failure(f"RC.TXT holds {status_text!r}, not an exit status")
-        status = int(status_text)
-        return text, status, fan_fault, noise_fault
+
+    def Close(self):
+        Stop(self.process)
+        self.log.close()
+
+
+def IsGraphics(picture):
+    return picture[:2] == (GRAPHICS_WIDTH, GRAPHICS_HEIGHT)
+
+
+def PixelsAre(expected):
+    return lambda picture: ComparePictures(expected, picture, with_palette=False)
+
+
+def PictureIs(expected):
+    return lambda picture: ComparePictures(expected, picture)
+
+
+def BlackOver(expected):
+    """The check for `expected`'s pixels under an all-black palette."""
+    def Check(picture):
+        if any(any(entry) for entry in picture[2]):
+            return "the palette is not black yet"
+        return ComparePictures(expected, picture, with_palette=False)
+    return Check
+
+
+def InkIs(expected):
+    return lambda picture: CompareInk(expected, picture)
+
+
+def RecordScreens(work, com, display, host, cycles=None, no_coprocessor=False):
+    """A run to the screen with DOSBox's video recorded: a key once each step
+    is seen done. The video's files, one a mode, in order."""
+    drive, captures, home, conf = WriteDosFiles(work, com, to_screen=True, cycles=cycles,
+                                                no_coprocessor=no_coprocessor)
+    dosbox = Dosbox(work, conf, home, display, captures)
+    try:
+        dosbox.ShootUntil(InkIs(host["intro"]), IsTextScreen, "the intro")
+        dosbox.StartVideo()
+        steps = (("a", PixelsAre(host["fan"]), IsGraphics, "the fan drawn"),
+                 ("b", PictureIs(host["noise"]), IsGraphics, "the noise faded in"),
+                 ("c", BlackOver(host["noise"]), IsGraphics, "the noise faded out"),
+                 ("d", InkIs(host["closing"]), IsTextScreen, "the exit screen"))
+        for key, check, settled, what in steps:
+            dosbox.Key(key)
+            dosbox.ShootUntil(check, settled, what)
+        # Leaving DOSBox closes the video's last file.
+        dosbox.Finish("Return")
+        return [os.path.join(captures, name) for name in dosbox.Files(".avi")]
     finally:
-        Stop(dosbox)
-        log.close()
+        dosbox.Close()
+
+
+def RunRedirected(work, com, display, host):
+    """A run with its output in a file: the text it wrote and its status."""
+    drive, captures, home, conf = WriteDosFiles(work, com)
+    dosbox = Dosbox(work, conf, home, display, captures)
+    blank = ["." * TEXT_COLUMNS] * TEXT_ROWS
+    try:
+        # The program clears the screen before it writes to the file.
+        dosbox.ShootUntil(InkIs(blank), IsTextScreen, "the cleared screen")
+        dosbox.Key("a")
+        dosbox.ShootUntil(PixelsAre(host["fan"]), IsGraphics, "the fan drawn")
+        dosbox.Key("b")
+        dosbox.ShootUntil(PictureIs(host["noise"]), IsGraphics, "the noise faded in")
+        for key in ("c", "d"):
+            dosbox.Key(key)
+        dosbox.Finish("Return")
+    finally:
+        dosbox.Close()
+    text_path = os.path.join(drive, "OUT.TXT")
+    status_path = os.path.join(drive, "RC.TXT")
+    if not os.path.isfile(text_path) or not os.path.isfile(status_path):
+        raise Failure("PALDEMO left no OUT.TXT or RC.TXT")
+    with open(text_path, "rb") as f:
+        text = f.read()
+    with open(status_path, "rb") as f:
+        status_text = f.read().strip()
+    if not status_text.isdigit():
+        raise Failure(f"RC.TXT holds {status_text!r}, not an exit status")
+    return text, int(status_text)
+
+
+class Frame:
+    """One frame as the comparison sees it: its pixels and palette as one
+    digest, its pixels alone as another, and whether the palette is black."""
+
+    def __init__(self, pixels, palette_rgb):
+        self.key = hashlib.sha1(pixels + palette_rgb).digest()
+        self.pixels = hashlib.sha1(pixels).digest()
+        self.black = not any(palette_rgb)
+
+
+def GraphicsVideo(paths):
+    """The frames of the one video file that holds mode 13h."""
+    found = []
+    for path in paths:
+        probe = Run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "stream=width,height",
+                     "-of", "csv=p=0", path], 60, stdout=subprocess.PIPE, check=True)
+        if probe.stdout.decode().strip() == f"{GRAPHICS_WIDTH},{GRAPHICS_HEIGHT}":
+            found.append(path)
+    if len(found) != 1:
+        raise Failure(f"{len(found)} of the video's {len(paths)} files hold mode 13h, not one")
+    # Every frame as DOSBox stored it, each followed by its palette as 256
+    # entries of blue, green, red and an unused byte.
+    frame_bytes = GRAPHICS_WIDTH * GRAPHICS_HEIGHT + 1024
+    decoder = subprocess.Popen(["ffmpeg", "-v", "error", "-i", found[0], "-fps_mode", "passthrough", "-f", "rawvideo",
+                                "-pix_fmt", "pal8", "-"], stdout=subprocess.PIPE)
+    frames = []
+    while True:
+        data = decoder.stdout.read(frame_bytes)
+        if len(data) < frame_bytes:
+            break
+        palette = data[-1024:]
+        rgb = bytes(palette[i + c] for i in range(0, 1024, 4) for c in (2, 1, 0))
+        frames.append(Frame(data[:-1024], rgb))
+    if decoder.wait() != 0:
+        raise Failure(f"ffmpeg could not decode {found[0]}")
+    return frames
+
+
+def NativeFrames(program, work, keys, last_frame):
+    """The host build's frames 0 to `last_frame` under `keys`: a Frame for
+    each in mode 13h, None for the text screens."""
+    folder = os.path.join(work, "native")
+    os.makedirs(folder)
+    paths = [os.path.join(folder, f"{frame}.png") for frame in range(last_frame + 1)]
+    command = [program, "--speed=max", "--display=none", "--keys=" + keys]
+    command += [f"--snapshot={frame}:{path}" for frame, path in enumerate(paths)]
+    result = Run(command, 120, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if result.returncode != EXPECTED_STATUS:
+        raise Failure(f"host build under {keys}: status {result.returncode} "
+                      + result.stderr.decode(errors="replace").strip())
+    frames = []
+    for path in paths:
+        width, height, palette, pixels = ReadPng(path)
+        frames.append(Frame(pixels, bytes(c for entry in palette for c in entry)) if (width, height) ==
+                      (GRAPHICS_WIDTH, GRAPHICS_HEIGHT) else None)
+    shutil.rmtree(folder)
+    return frames
+
+
+def NativeKeysFor(dos):
+    """The host's keys where DOSBox got them, with room to spare: the intro's
+    key, then each later key after what DOSBox showed before it."""
+    blackout = next((i for i, frame in enumerate(dos) if i >= TORN_FRAMES and frame.black), len(dos))
+    after = len(dos) - blackout
+    a = NATIVE_FIRST_KEY
+    b = a + blackout + 30
+    c = b + after + 30
+    d = c + after + 30
+    return f"a@{a},b@{b},c@{c},d@{d},enter@{d + 10}", d + 5
+
+
+def NativeStages(native):
+    """The stretches of the host's frames that DOSBox must show, each as
+    (name, first frame, last frame), found in the frames themselves."""
+    def First(start, test):
+        return next(f for f in range(start, len(native)) if native[f] is not None and test(native[f]))
+
+    first = First(0, lambda frame: True)
+    last = max(f for f in range(len(native)) if native[f] is not None)
+    # The finished fan is what the cycling shows just before the blackout.
+    blackout = First(first, lambda frame: frame.black)
+    drawn = First(first, lambda frame: frame.pixels == native[blackout - 1].pixels)
+    fade_in = First(blackout, lambda frame: not frame.black)
+    # The fade-in is over where the picture first stands still.
+    faded_in = next(f for f in range(fade_in, last) if native[f + 1] is not None and native[f + 1].key == native[f].key)
+    held = native[faded_in].key
+    fade_out = First(faded_in, lambda frame: frame.key != held)
+    faded_out = First(fade_out, lambda frame: frame.black)
+    if faded_out >= last:
+        raise Failure("the host's frames end before its fade-out does")
+    # DOSBox shows the switch to mode 13h late: the fan's first few frames
+    # are still text there.
+    return (("the fan drawn, a line pair a frame", first + LATE_SWITCH_FRAMES, drawn),
+            ("the colours cycling", drawn + 1, drawn + 1),
+            ("the fade-in", fade_in, faded_in),
+            ("the fade-out", fade_out, faded_out))
+
+
+def Runs(dos, native):
+    """DOSBox's frames as runs of the host's: [first DOSBox frame, last,
+    host frame of the first]; a frame that continues no run and begins none
+    later than the last host frame used is left out."""
+    where = {}
+    for f, frame in enumerate(native):
+        if frame is not None:
+            where.setdefault(frame.key, []).append(f)
+    runs = []
+    for i, frame in enumerate(dos):
+        if runs and runs[-1][1] == i - 1 and runs[-1][2] + i - runs[-1][0] in where.get(frame.key, ()):
+            runs[-1][1] = i
+            continue
+        used = runs[-1][2] + runs[-1][1] - runs[-1][0] if runs else -1
+        later = [f for f in where.get(frame.key, ()) if f > used]
+        if later:
+            runs.append([i, i, later[0]])
+    return runs
+
+
+def CompareFrames(dos, native):
+    """Faults of DOSBox's frames against the host's, after logging how they
+    line up."""
+    stages = NativeStages(native)
+    runs = Runs(dos, native)
+    for first, last, f in runs[:SHOWN_RUNS]:
+        Log(f"  DOSBox frames {first}-{last}: host frames {f}-{f + last - first}")
+    if len(runs) > SHOWN_RUNS:
+        Log(f"  and {len(runs) - SHOWN_RUNS} runs more")
+    in_runs = {i for first, last, _ in runs for i in range(first, last + 1)}
+    last_matched = max(in_runs, default=-1)
+    faults = []
+    for i, frame in enumerate(dos):
+        if i in in_runs or i < TORN_FRAMES or last_matched < i <= last_matched + LATE_SWITCH_FRAMES:
+            continue
+        if frame.black and runs and runs[0][1] < i < runs[-1][0]:
+            continue  # the noise being filled behind the black palette
+        faults.append(f"DOSBox frame {i} equals no host frame in its place")
+    for name, first, last in stages:
+        covering = [run for run in runs if run[2] <= first and last <= run[2] + run[1] - run[0]]
+        if covering:
+            run_first, _, f = covering[0]
+            Log(f"  {name}: host frames {first}-{last} as DOSBox frames {run_first + first - f}-{run_first + last - f}")
+        else:
+            faults.append(f"{name}: host frames {first}-{last} are not shown one a frame")
+    if len(faults) > SHOWN_RUNS:
+        faults[SHOWN_RUNS:] = [f"and {len(faults) - SHOWN_RUNS} faults more"]
+    if last_matched < len(dos) - 1 - LATE_SWITCH_FRAMES:
+        faults.append(f"DOSBox frames {last_matched + 1}-{len(dos) - 1} after the fade-out equal no host frame")
+    black = sum(1 for i, frame in enumerate(dos) if frame.black and i not in in_runs)
+    Log(f"  {black} frames of the noise behind the black palette, "
+        f"{len(dos) - 1 - last_matched} of the switch to text shown late")
+    return faults, stages, runs
+
+
+def CheckVideo(program, work, paths, what):
+    """The frames of a recorded run against the host's: the faults, and the
+    DOSBox frames of each stage for comparing runs."""
+    Log(f"{what}: {len(paths)} video files")
+    dos = GraphicsVideo(paths)
+    keys, last_frame = NativeKeysFor(dos)
+    native = NativeFrames(program, work, keys, last_frame)
+    Log(f"{what}: {len(dos)} frames in mode 13h against the host's frames under {keys}")
+    faults, stages, runs = CompareFrames(dos, native)
+    shown = {}
+    for name, first, last in stages:
+        for run_first, run_last, f in runs:
+            if f <= first and last <= f + run_last - run_first:
+                shown[name] = [frame.key for frame in dos[run_first + first - f:run_first + last - f + 1]]
+    return [f"{what}: {fault}" for fault in faults], shown
+
+
+def HostReference(program, work):
+    host_text, host_status, host_fan, host_noise = RunHost(program, work)
+    if host_status != EXPECTED_STATUS:
+        raise Failure(f"the host build exited with {host_status}, expected {EXPECTED_STATUS}")
+    intro, closing = RunHostText(program, work)
+    return {"text": host_text, "status": host_status, "fan": host_fan, "noise": host_noise, "intro": intro,
+            "closing": closing}
+
+
+def Missing():
+    return [tool for tool in ("dosbox", "Xvfb", "xdotool", "ffmpeg", "ffprobe") if shutil.which(tool) is None]
 
 
 def main():
@@ -468,7 +713,7 @@ def main():
     parser.add_argument("--dos-build", required=True, help="the DOS build folder")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()
-    missing = [tool for tool in ("dosbox", "Xvfb", "xdotool") if shutil.which(tool) is None]
+    missing = Missing()
     if missing:
         Log("SKIP: not installed: " + ", ".join(missing))
         return SKIP
@@ -476,45 +721,47 @@ def main():
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(1))
 
     work = tempfile.mkdtemp(prefix="paldemo-dosbox-")
+    xvfb = None
     try:
         com = BuildCom(args.source, args.dos_build)
-        # The time limit counts from here: the build is not DOSBox's time.
-        deadline = time.monotonic() + TOTAL_SECONDS
-        host_text, host_status, host_fan, host_noise = RunHost(args.host, work)
-        if host_status != EXPECTED_STATUS:
-            raise Failure(f"the host build exited with {host_status}, expected {EXPECTED_STATUS}")
-        host_intro, host_closing = RunHostText(args.host, work)
-        dos_text, dos_status, fan_fault, noise_fault, intro_fault, closing_fault = RunDosbox(
-            work, com, host_fan, host_noise, deadline, host_intro, host_closing)
-
+        host = HostReference(args.host, work)
+        xvfb, display = StartXvfb()
         faults = []
-        if intro_fault:
-            faults.append("intro screen: " + intro_fault)
-        if closing_fault:
-            faults.append("exit screen: " + closing_fault)
-        if fan_fault:
-            faults.append("fan: " + fan_fault)
-        if noise_fault:
-            faults.append("noise: " + noise_fault)
-        if b"\n" in dos_text.replace(b"\r\n", b""):
+        shown = {}
+        for what, no_coprocessor, cycles in RECORDED_RUNS:
+            folder = os.path.join(work, what.replace(" ", "-"))
+            os.makedirs(folder)
+            Log(f"{what}: cycles={cycles or 'as DOSBox sets it'}")
+            videos = RecordScreens(folder, com, display, host, cycles=cycles, no_coprocessor=no_coprocessor)
+            video_faults, shown[what] = CheckVideo(args.host, folder, videos, what)
+            faults += video_faults
+        for name in shown["x87 path"]:
+            if shown["x87 path"][name] != shown["integer path"].get(name):
+                faults.append(f"{name}: the integer path's frames differ from the x87 path's")
+        if not faults:
+            Log("the integer path's frames equal the x87 path's")
+
+        text, status = RunRedirected(os.path.join(work, "redirected"), com, display, host)
+        if b"\n" in text.replace(b"\r\n", b""):
             faults.append("text: an LF without CR before it")
-        if dos_text.replace(b"\r\n", b"\n") != host_text:
-            faults.append(f"text: {len(dos_text)} bytes differ from the host's {len(host_text)}")
+        if text.replace(b"\r\n", b"\n") != host["text"]:
+            faults.append(f"text: {len(text)} bytes differ from the host's {len(host['text'])}")
         else:
-            Log(f"text: {len(dos_text)} bytes, the same as the host's {len(host_text)} with CR LF as LF")
-        if dos_status != host_status:
-            faults.append(f"exit status {dos_status}, host {host_status}")
+            Log(f"text: {len(text)} bytes, the same as the host's with CR LF as LF")
+        if status != host["status"]:
+            faults.append(f"exit status {status}, host {host['status']}")
         else:
-            Log(f"exit status: {dos_status}, as on the host")
+            Log(f"exit status: {status}, as on the host")
         if faults:
             raise Failure("; ".join(faults))
-        Log("PALDEMO.COM in DOSBox matches the host build")
+        Log("PALDEMO.COM in DOSBox matches the host build frame for frame")
         return 0
     except (Failure, subprocess.CalledProcessError) as error:
         Log(f"FAILED: {error} (work folder {work})")
         args.keep = True
         return 1
     finally:
+        Stop(xvfb)
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
 

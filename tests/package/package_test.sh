@@ -34,8 +34,24 @@ cat >"$work/expected" <<'LIST'
 ./opt/pd/share/icons/hicolor/256x256/apps/palette-demo.png
 ./opt/pd/share/man/man1/palette-demo.1.gz
 LIST
+# The window's module, where the program looks for it.
+module=""
+if [ -e "$build/palette-demo-window.so" ]; then
+  module=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")/palette-demo/displays/palette-demo-window.so
+  echo "./opt/pd/$module" >>"$work/expected"
+  sort -o "$work/expected" "$work/expected"
+fi
 diff "$work/expected" "$work/installed" || fail "installed files differ (- expected, + installed)"
 root=$work/root/opt/pd
+
+# The installed program finds its window: with no display server to answer,
+# it says so, not that the window cannot be loaded.
+if [ -n "$module" ]; then
+  DISPLAY=:9876 SDL_VIDEODRIVER=x11 WAYLAND_DISPLAY= "$root/bin/palette-demo" --display=window --keys=a \
+    </dev/null >/dev/null 2>"$work/window.err"
+  grep -q 'no display server answers' "$work/window.err" ||
+    fail "the installed program does not find its window: $(cat "$work/window.err")"
+fi
 
 # The desktop entry: valid, the window with no terminal, the installed icon.
 entry=$root/share/applications/palette-demo.desktop
@@ -70,8 +86,10 @@ else
   sed 's|^\./opt/pd/|./usr/|' "$work/expected" | sort | diff - "$work/packaged" ||
     fail "packaged files differ (- expected, + packaged)"
   depends=$(dpkg-deb -f "$deb" Depends)
-  # Every library the program needs, by the package that holds it here.
-  for library in $(objdump -p "$root/bin/palette-demo" | awk '$1 == "NEEDED" {print $2}'); do
+  # Every library the program and its window module need, by the package
+  # that holds it here.
+  for library in $(objdump -p "$root/bin/palette-demo" ${module:+"$root/$module"} |
+    awk '$1 == "NEEDED" {print $2}' | sort -u); do
     path=$(ldconfig -p | awk -v lib="$library" '$1 == lib {print $NF; exit}')
     package=$(dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1)
     [ -z "$package" ] && package=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1)

@@ -6,6 +6,8 @@
 // comparing with them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -99,7 +101,6 @@ TEST(DriverTest, WhenTheKeysRunOutTheProgramSaysSo) {
   } cases[] = {
       {{"--speed=max", "--display=none", "--keys=a,b@400"}, ""},
       {{"--speed=max", "--display=none", "--keys=a"}, ""},  // used up in the polling loop
-      {{"--speed=max", "--display=none", "--keys="}, ""},
       {{"--speed=max", "--display=none"}, "ab"},
       {{"--speed=max", "--display=none"}, ""},
   };
@@ -118,29 +119,45 @@ TEST(DriverTest, TheBreakKeyInThePollingLoopEndsWith130) {
 }
 
 TEST(DriverTest, BadOptionsAreRefusedBeforeAnythingRuns) {
+  const TempFolder folder;
+  ASSERT_EQ(mkdir(folder.Path("dir.png").c_str(), 0755), 0);
+  const std::string leaf = folder.path().substr(folder.path().rfind('/') + 1);
   const struct {
-    std::string arg;
+    std::vector<std::string> args;
     std::string fault;
   } cases[] = {
-      {"--bogus", "unknown option '--bogus'"},
-      {"--speed=fast", "--speed"},
-      {"--speed=0", "--speed"},
-      {"--speed=nan", "--speed"},
-      {"--speed", "needs a value"},
-      {"--display=tv", "--display"},
-      {"--keys=a@5,b@2", "frame 2 comes before frame 5"},
-      {"--keys=f13", "unknown key name"},
-      {"--snapshot=x:a.png", "--snapshot"},
-      {"--snapshot=5:a.jpg", "does not end in .png or .txt"},
-      {"--snapshot=5:/nonexistent/folder/a.png", "cannot write into /nonexistent/folder"},
-      {"--record=out.avi", "--record"},
-      {"positional", "unknown option"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--speed=fast"}, "--speed"},
+      {{"--speed=0"}, "--speed"},
+      {{"--speed=nan"}, "--speed"},
+      {{"--speed"}, "needs a value"},
+      {{"--display=tv"}, "--display"},
+      {{"--keys=a@5,b@2"}, "frame 2 comes before frame 5"},
+      {{"--keys=f13"}, "unknown key name"},
+      {{"--snapshot=x:a.png"}, "--snapshot"},
+      {{"--snapshot=5:a.jpg"}, "does not end in .png or .txt"},
+      {{"--snapshot=5:/nonexistent/folder/a.png"}, "cannot write into /nonexistent/folder"},
+      {{"--record=out.avi"}, "--record"},
+      {{"positional"}, "unknown option"},
+      {{"--keys="}, "--keys needs a script"},
+      {{"--record=0-99999999999999999999:x.webp"}, "is not a range of frames"},
+      {{"--record=a-b:x.webp"}, "is not a range of frames"},
+      {{"--snapshot=5:" + folder.Path("dir.png")}, "is a folder"},
+      {{"--snapshot=5:" + folder.Path("a.png"), "--snapshot=9:" + folder.Path("../" + leaf + "/a.png")}, "named twice"},
+      // Every option but --snapshot once at most.
+      {{"--speed=max", "--speed=1"}, "--speed is given more than once"},
+      {{"--display=none", "--display=none"}, "--display is given more than once"},
+      {{"--terminal-colours=256", "--terminal-colours=palette"}, "--terminal-colours is given more than once"},
+      {{"--keys=a", "--keys=b"}, "--keys is given more than once"},
+      {{"--record=a.gif", "--record=b.gif"}, "--record is given more than once"},
+      {{"--help", "-h"}, "--help is given more than once"},
+      {{"--version", "--version"}, "--version is given more than once"},
   };
   for (const auto& c : cases) {
-    const ProgramRun run = RunProgram({c.arg}, "", 10);
-    EXPECT_EQ(run.status, 64) << c.arg;
-    EXPECT_EQ(run.out, "") << c.arg;
-    EXPECT_NE(run.err.find(c.fault), std::string::npos) << c.arg << " gave: " << run.err;
+    const ProgramRun run = RunProgram(c.args, "", 10);
+    EXPECT_EQ(run.status, 64) << c.args[0];
+    EXPECT_EQ(run.out, "") << c.args[0];
+    EXPECT_NE(run.err.find(c.fault), std::string::npos) << c.args[0] << " gave: " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
 }
@@ -152,6 +169,55 @@ TEST(DriverTest, HelpAndVersion) {
   run = RunProgram({"--version"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("palette-demo ", 0), 0u);
+}
+
+// Standard streams closed (>&-, <&-, 2>&-), full, or a folder. A closed one is opened
+// on /dev/null at start, so no file the program opens takes its number and
+// no text meant for it lands in a recording; a closed input is the end of
+// the input, and one that cannot be read says why. --help and --version,
+// whose text is all they do, fail when it cannot be written.
+TEST(DriverTest, ClosedAndFullStandardStreams) {
+#ifndef PALETTE_DEMO_HAVE_GIF
+  GTEST_SKIP() << "the recordings read here are GIFs, and GIF recording is not built in";
+#endif
+  const TempFolder folder;
+  const std::string recording = "--record=" + folder.Path("r.gif");
+  const struct {
+    const char* redirect;
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // in what standard error says
+  } cases[] = {
+      {">&-", {"--speed=max", "--display=none", kScript, recording}, 13, ""},
+      {"2>&-", {"--speed=max", "--display=none", "--keys=a", recording}, 66, ""},
+      {"<&-", {"--speed=max", "--display=none"}, 66, "the input ended"},
+      {">&- <&-", {"--speed=max", "--display=none"}, 66, "the input ended"},
+      {"< /", {"--speed=max", "--display=none"}, 66, "cannot read the keys from standard input: Is a directory"},
+      {">&-", {"--help"}, 74, "cannot write to standard output"},
+      {">&-", {"--version"}, 74, "cannot write to standard output"},
+      {">/dev/full", {"--help"}, 74, "cannot write to standard output"},
+      {">/dev/full", {"--version"}, 74, "cannot write to standard output"},
+  };
+  for (const auto& c : cases) {
+    std::string command = "exec \"$0\"";
+    for (size_t i = 0; i < c.args.size(); ++i) command += " \"$" + std::to_string(i + 1) + "\"";
+    std::vector<std::string> argv = {"sh", "-c", command + " " + c.redirect, ProgramPath()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    RunOptions options;
+    options.timeout_ms = 20000;
+    const ProgramRun run = RunProcess(argv, options);
+    const std::string what = std::string(c.redirect) + " " + c.args.back();
+    EXPECT_EQ(run.status, c.status) << what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << what << ": " << run.err;
+    if (std::find(c.args.begin(), c.args.end(), recording) == c.args.end()) continue;
+    // The GIF whole, nothing but the GIF in it.
+    const std::string gif = ReadFile(folder.Path("r.gif"));
+    EXPECT_EQ(gif.compare(0, 6, "GIF89a"), 0) << what;
+    EXPECT_EQ(gif.back(), ';') << what;
+    EXPECT_EQ(gif.find("palette-demo"), std::string::npos) << what;
+    EXPECT_EQ(gif.find("This program"), std::string::npos) << what;
+    unlink(folder.Path("r.gif").c_str());
+  }
 }
 
 TEST(DriverTest, SnapshotsOfTheGraphicsPartMatchTheirGoldenPictures) {
@@ -228,10 +294,13 @@ TEST(DriverTest, SnapshotsOfTheTextScreensMatchTheirGoldenFiles) {
 
 TEST(DriverTest, ASnapshotOfAFrameNeverShownIsReported) {
   const TempFolder folder;
+  // The name as written, but an escape sequence in it never reaches the terminal.
   const ProgramRun run =
-      RunProgram({"--speed=max", "--display=none", kScript, "--snapshot=99999:" + folder.Path("late.png")});
+      RunProgram({"--speed=max", "--display=none", kScript, "--snapshot=99999:" + folder.Path("late\033[31m.png")});
   EXPECT_EQ(run.status, 13);
-  EXPECT_NE(run.err.find("frame 99999 was never shown"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("frame 99999 was never shown; " + folder.Path("late\\x1b[31m.png")), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\033'), std::string::npos);
 }
 
 // A display that nothing answers on.
@@ -248,6 +317,29 @@ TEST(WindowChoiceTest, NoDisplayServerIsAClearError) {
   EXPECT_NE(run.err.find("--display=window: no display server answers"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than one line";
   EXPECT_EQ(run.out, "");
+}
+
+// The window lives in a module beside the program (or in its install's
+// library folder); a program copied without it still runs everything else.
+TEST(WindowChoiceTest, AMissingWindowModuleIsAClearErrorAndAutoGoesOn) {
+#ifndef PALETTE_DEMO_HAVE_SDL
+  GTEST_SKIP() << "the program is built without SDL2, so without the window";
+#endif
+  const TempFolder folder;
+  const std::string alone = folder.Path("palette-demo");
+  ASSERT_EQ(RunProcess({"cp", ProgramPath(), alone}).status, 0);
+  RunOptions options;
+  options.environment = {"DISPLAY=:9876", "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY"};
+  options.timeout_ms = 10000;
+  const ProgramRun window = RunProcess({alone, "--display=window", "--keys=a"}, options);
+  EXPECT_EQ(window.status, 64);
+  EXPECT_NE(window.err.find("--display=window: cannot load the window display: palette-demo-window.so is neither"),
+            std::string::npos)
+      << window.err;
+  EXPECT_EQ(window.err.find('\n'), window.err.size() - 1) << "more than one line";
+  const ProgramRun automatic = RunProcess({alone, "--speed=max", kScript}, options);
+  EXPECT_EQ(automatic.status, 13);
+  EXPECT_EQ(automatic.err, "");
 }
 
 }  // namespace

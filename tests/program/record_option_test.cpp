@@ -6,6 +6,7 @@
 // text screens.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -322,9 +323,93 @@ TEST_F(Recording, WriteFailureLeavesNoFile) {
   }
 }
 
+// Files that are not the program's, where its files go: a link, a file or a
+// folder under the name of the part, a link under the file's own name. The
+// snapshot and the recording are written all the same, and nothing that
+// was there is written, followed or removed, not even when the write fails.
+TEST_F(Recording, FilesThatAreNotOursAreNeverWritten) {
+#ifndef PALETTE_DEMO_HAVE_GIF
+  GTEST_SKIP() << "the recordings here are GIFs, and GIF recording is not built in";
+#endif
+  const std::string victim = Path("victim");
+  enum class Trap { kLinkedPart, kUsersPart, kFolderPart, kLinkedTarget, kUsersPartAndAFullDisk };
+  const Trap traps[] = {Trap::kLinkedPart, Trap::kUsersPart, Trap::kFolderPart, Trap::kLinkedTarget,
+                        Trap::kUsersPartAndAFullDisk};
+  for (const Trap trap : traps) {
+    for (const std::string name : {"s.png", "r.gif"}) {
+      SCOPED_TRACE(name + ", trap " + std::to_string(static_cast<int>(trap)));
+      const std::string target = Path(name), part = target + ".part";
+      ASSERT_TRUE(WriteFile(victim, "mine"));
+      switch (trap) {
+        case Trap::kLinkedPart: ASSERT_EQ(symlink(victim.c_str(), part.c_str()), 0); break;
+        case Trap::kUsersPart:
+        case Trap::kUsersPartAndAFullDisk: ASSERT_TRUE(WriteFile(part, "mine")); break;
+        case Trap::kFolderPart: ASSERT_EQ(mkdir(part.c_str(), 0755), 0); break;
+        case Trap::kLinkedTarget: ASSERT_EQ(symlink(victim.c_str(), target.c_str()), 0); break;
+      }
+      const bool full = trap == Trap::kUsersPartAndAFullDisk;
+      RunOptions options;
+      if (full) options.file_size_limit_bytes = 1000;
+      const std::string option = name == "s.png" ? "--snapshot=150:" + target : "--record=" + target;
+      const ProgramRun run = RunProgram({"--speed=max", "--display=none", kScript, option}, options);
+      EXPECT_EQ(run.status, full ? 74 : 13) << run.err;
+      EXPECT_TRUE(ReadFile(victim) == "mine") << "the file behind a link was written";
+      struct stat status;
+      ASSERT_EQ(lstat(target.c_str(), &status) == 0, !full);
+      if (!full) {
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(ReadFile(target).substr(1, 3), name == "s.png" ? "PNG" : "IF8");
+      }
+      switch (trap) {
+        case Trap::kLinkedPart: EXPECT_EQ(lstat(part.c_str(), &status) == 0 && S_ISLNK(status.st_mode), true); break;
+        case Trap::kUsersPart:
+        case Trap::kUsersPartAndAFullDisk: EXPECT_TRUE(ReadFile(part) == "mine") << "a part not ours"; break;
+        case Trap::kFolderPart: EXPECT_EQ(lstat(part.c_str(), &status) == 0 && S_ISDIR(status.st_mode), true); break;
+        case Trap::kLinkedTarget: EXPECT_FALSE(Exists(part)); break;
+      }
+      EXPECT_FALSE(Exists(target + ".1.part")) << "a part of our own left behind";
+      unlink(target.c_str());
+      if (trap == Trap::kFolderPart) {
+        rmdir(part.c_str());
+      } else {
+        unlink(part.c_str());
+      }
+    }
+  }
+}
+
+// SIGTERM at the two moments a recording is most exposed: while the file and
+// its encoder are being set up (no frame shown yet: no file at all), and a
+// second one 50 ms after the first, while the file is being completed
+// (completed all the same). Never a .part left behind.
+TEST_F(Recording, SignalsDuringSetUpAndFinishingLeaveNoPart) {
+  if (BuiltFormats().empty()) GTEST_SKIP() << "no recording format is built in";
+  for (const std::string& format : BuiltFormats()) {
+    for (const int first_ms : {20, 60, 120, 1500}) {
+      SCOPED_TRACE(format + ", SIGTERM after " + std::to_string(first_ms) + " ms");
+      const bool in_graphics = first_ms > 1000;
+      const std::string target = Path("signalled." + format);
+      Child program;
+      ASSERT_TRUE(program.Start({ProgramPath(), "--display=none", "--record=" + target}, {}, folder_.path()));
+      if (in_graphics) program.Write("a");
+      usleep(static_cast<useconds_t>(first_ms) * 1000);
+      kill(program.pid(), SIGTERM);
+      if (in_graphics) {
+        usleep(50000);
+        kill(program.pid(), SIGTERM);
+      }
+      EXPECT_EQ(program.Wait(30000), 128 + SIGTERM) << program.Err();
+      EXPECT_FALSE(Exists(target + ".part"));
+      EXPECT_EQ(Exists(target), in_graphics);
+      unlink(target.c_str());
+    }
+  }
+}
+
 // Ending inside the graphics part completes the file with the frames that
 // ended: the keys running out at the wait after the fade-in (the clock stands
-// in frame 465), and the break key found at frame 400 while the colours cycle.
+// in frame 465), and the break key found at frame 400 while the colours cycle
+// and at frame 100 while the fan is still being drawn.
 class EarlyEnd : public Recording, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(EarlyEnd, KeepsWhatWasShown) {
@@ -334,7 +419,8 @@ TEST_P(EarlyEnd, KeepsWhatWasShown) {
     int status;
     int64_t end_frame;  // the first frame that never ended
   };
-  const Case cases[] = {{"--keys=a,b@400", 66, 465}, {"--keys=a,ctrl-c@400", 130, 400}};
+  const Case cases[] = {
+      {"--keys=a,b@400", 66, 465}, {"--keys=a,ctrl-c@400", 130, 400}, {"--keys=a,ctrl-c@100", 130, 100}};
   for (const Case& c : cases) {
     const std::string target = Path("early." + format);
     const std::string last = Path("last.png");

@@ -116,8 +116,8 @@ ProgramRun RunProcess(const std::vector<std::string>& argv, const RunOptions& op
     if (options.file_size_limit_bytes >= 0) {
       const rlimit limit = {static_cast<rlim_t>(options.file_size_limit_bytes),
                             static_cast<rlim_t>(options.file_size_limit_bytes)};
+      // SIGXFSZ as a shell's `ulimit -f` leaves it: the program's to handle.
       setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG instead
     }
     execvp(pointers[0], pointers.data());
     _exit(127);

@@ -20,7 +20,7 @@ struct RunOptions {
   std::vector<std::string> environment;  // NAME=VALUE sets NAME, a bare NAME unsets it
   std::string folder;                    // the working folder; empty: the test's own
   int timeout_ms = 60000;                // then the child is killed (status 128 + SIGKILL)
-  long file_size_limit_bytes = -1;       // every file it writes stops there (EFBIG), as a full disk
+  long file_size_limit_bytes = -1;       // every file it writes stops there (SIGXFSZ), as `ulimit -f`
 };
 
 struct ProgramRun {

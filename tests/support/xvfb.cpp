@@ -13,7 +13,9 @@
 
 namespace test_support {
 
-VirtualScreen::~VirtualScreen() {
+VirtualScreen::~VirtualScreen() { Stop(); }
+
+void VirtualScreen::Stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   const int64_t until_ms = NowMs() + 3000;
@@ -25,6 +27,7 @@ VirtualScreen::~VirtualScreen() {
     }
     usleep(10000);
   }
+  pid_ = -1;
 }
 
 bool VirtualScreen::Start() {

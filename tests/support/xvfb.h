@@ -16,6 +16,8 @@ class VirtualScreen {
   ~VirtualScreen();
 
   bool Start();
+  // The server gone, as if killed under its clients.
+  void Stop();
   // ":N", for DISPLAY.
   const std::string& display() const { return display_; }
 

@@ -83,13 +83,68 @@ TEST(KeyDecoderTest, EscapeSequencesBecomeScanCodes) {
       {"\033x", {27, 'x'}},            // Esc, then a key
       {"\033[", {27, '['}},            // cut short by the wait
       {"\033O", {27, 'O'}},
-      {"\033[1\r", {27, '[', '1', 13}},  // a control byte breaks a sequence off
+      {"\033[\r", {27, '[', 13}},  // a control byte breaks Alt+[ off
+      {"\033[1\r", {}},            // but no key has one inside: the terminal's, dropped
+      {"\033[1\033[A", {0, 72}},   // an ESC begins afresh
       {"a\033[Ab", {'a', 0, 72, 'b'}},
       {"\033[" + std::string(100, '1') + "~z", {'z'}},  // overlong: dropped, no overflow
       {"\033[57362u", {kPause}},                        // terminals that report every key
       {"\033[57363u", {}},                              // other CSI u keys mean nothing here
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.codes) << c.bytes.substr(1, 40);
+}
+
+// What the terminal sends of its own is never a key, whenever it comes and
+// however it is broken: the palette query's answers and status reports,
+// late, garbled or endless, between keys.
+TEST(KeyDecoderTest, TheTerminalsAnswersAreNeverKeys) {
+  const std::string endless = "\033]4;1;rgb:" + std::string(1 << 20, '1') + "\a";
+  const struct {
+    std::string bytes;
+    std::vector<int> codes;
+    std::string answer;  // the short OSC kept for TakeAnswer
+  } cases[] = {
+      {"\033]4;1;rgb:1212/3434/5656\a", {}, "\033]4;1;rgb:1212/3434/5656\a"},
+      {"\033]4;200;rgb:ff/00/d7\033\\", {}, "\033]4;200;rgb:ff/00/d7\033\\"},
+      {"a\033]4;rgb:12/34/56\ab\033[0nc", {'a', 'b', 'c'}, "\033]4;rgb:12/34/56\a"},
+      {"\033[0n\033[3n", {}, ""},
+      {"\033P>|XTerm(379)\033\\x", {'x'}, "\033P>|XTerm(379)\033\\"},
+      // Garbled: not colours, or with controls inside, or endless.
+      {"\033]4;1;rgb:zz/00/00\a", {}, "\033]4;1;rgb:zz/00/00\a"},
+      {"\033]4;1;rgb:12345/0/0\a", {}, "\033]4;1;rgb:12345/0/0\a"},
+      {"\033]4;1;rgbi:1/0.5/0\a", {}, "\033]4;1;rgbi:1/0.5/0\a"},
+      {std::string("\033]4;1;rg\0b:1/2/3\a", 17), {}, std::string("\033]4;1;rg\0b:1/2/3\a", 17)},
+      {"\033]4;1;rgb:\r\x03\t1/2/3\a", {}, "\033]4;1;rgb:\r\x03\t1/2/3\a"},
+      {"\033[0\0n", {}, ""},
+      {endless + "x", {'x'}, ""},
+      // Cut short: the wait ends it, and the next key is a key again.
+      {"\033]4;1;rgb:12/34", {}, ""},
+      {"\033]", {}, ""},
+      {"\033[12", {}, ""},
+      {"\033]4;1;rgb:12\x18x", {'x'}, ""},  // CAN cancels it
+      // An ESC inside is dropped with it, an ESC ] begins it afresh, and a
+      // last ESC that nothing follows is the Esc key.
+      {"\033]4;1;rgb:12\0333/4\033[A\a", {}, ""},
+      {"\033]4;1;rgb:12\033]4;2;rgb:1/2/3\a", {}, "\033]4;2;rgb:1/2/3\a"},
+      {"\033]4;1;rgb:12\033", {27}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(1, 40));
+    KeyDecoder decoder;
+    pc::DosKey keys[KeyDecoder::kMaxOut];
+    std::vector<int> codes;
+    std::string answer, taken;
+    for (char byte : c.bytes) {
+      const int count = decoder.Feed(static_cast<uint8_t>(byte), keys);
+      for (int k = 0; k < count; ++k) Append(keys[k], codes);
+      if (decoder.TakeAnswer(taken)) answer += taken;
+    }
+    const int count = decoder.Timeout(keys);
+    for (int k = 0; k < count; ++k) Append(keys[k], codes);
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(answer, c.answer);
+  }
 }
 
 #ifdef PALETTE_DEMO_HAVE_SDL

@@ -35,9 +35,10 @@ Parsed Parse(const std::string& bytes) {
 }
 
 // One answer in the compact form of the table below: "s" for a status
-// report, "c INDEX R G B SPEC" for a colour.
+// report, "c INDEX R G B SPEC" for a colour, "v NAME" for a version.
 std::string Describe(const TerminalAnswer& a) {
   if (a.kind == TerminalAnswer::Kind::kStatus) return "s";
+  if (a.kind == TerminalAnswer::Kind::kVersion) return std::string("v ") + a.name;
   return "c " + std::to_string(a.index) + " " + std::to_string(a.rgb[0]) + " " + std::to_string(a.rgb[1]) + " " +
          std::to_string(a.rgb[2]) + " " + a.spec;
 }
@@ -65,6 +66,16 @@ TEST(TerminalAnswerParserTest, AnswersAreTakenOutAndEverythingElseStaysKeys) {
       {"\033[A\033[0n\033[1;5C", {"s"}, "\033[A\033[1;5C"},
       {"\033\033[0n", {"s"}, "\033"},  // the Esc key right before a report
       {"\033[2~\033[15~", {}, "\033[2~\033[15~"},
+      // The version report (XTVERSION), up to 64 characters of name.
+      {"\033P>|XTerm(379)\033\\\033[0n", {"v XTerm(379)", "s"}, ""},
+      {"a\033P>|\033\\b", {"v "}, "ab"},
+      {"\033P>|tmux 3.3a\033\\", {"v tmux 3.3a"}, ""},
+      {"\033P>|0123456789012345678901234567890123456789012345678901234567890123\033\\",
+       {"v 0123456789012345678901234567890123456789012345678901234567890123"},
+       ""},
+      {"\033Pq#0\033\\", {}, "\033Pq#0\033\\"},
+      {"\033P>|XTerm\a", {}, "\033P>|XTerm\a"},
+      {"\033P", {}, "\033P"},  // Alt+Shift+P
       // Not answers: their bytes are keys, and an answer right after one
       // broken off is still found.
       {"\033]4;1;rgb:12/34\033]4;1;rgb:12/34/56\a", {"c 1 18 52 86 rgb:12/34/56"}, "\033]4;1;rgb:12/34"},
@@ -79,6 +90,7 @@ TEST(TerminalAnswerParserTest, AnswersAreTakenOutAndEverythingElseStaysKeys) {
       // the terminal and is dropped; shorter beginnings may be keys.
       {"x\033]4;1;rgb:12", {}, "x"},
       {"\033]4;", {}, ""},
+      {"\033P>|XTer", {}, ""},
       {"\033]4", {}, "\033]4"},
       {"\033", {}, "\033"},
       {"\033[", {}, "\033["},
@@ -142,8 +154,12 @@ std::string Colour(int entry, const char* spec, bool with_index = true) {
 TEST(PaletteConversationTest, AnXtermLikeTerminalIsGivenBackWhatItReported) {
   PaletteQuery query;
   const std::string first = query.NextRound();
-  EXPECT_EQ(first, "\033]4;1;?\a\033[5n\033]4;1;rgb:12/34/56\a\033]4;1;?\a\033[5n");
+  EXPECT_EQ(first, "\033[>0q\033]4;1;?\a\033[5n\033]4;1;rgb:12/34/56\a\033]4;1;?\a\033[5n");
   bool probe_set = false;
+  // Who it is, first, as xterm answers XTVERSION.
+  Feed(query, "\033P>|XTerm(379)\033\\");
+  EXPECT_STREQ(query.terminal(), "XTerm(379)");
+  EXPECT_FALSE(query.RoundDone()) << "the version closed a request's slot";
   Feed(query, Answer(first, [&](int entry) {
          // Before the set its own red; after it, what was set.
          const std::string answer = Colour(entry, probe_set ? "rgb:1212/3434/5656" : "rgb:cdcd/0000/0000");

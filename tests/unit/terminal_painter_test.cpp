@@ -282,6 +282,99 @@ TEST(TerminalPainterTest, PaletteModeAFrameWhereOnlyTheDacChangedSendsOnlyTheCha
   EXPECT_GT(out.size(), 10000u) << "the cells were not drawn again";
 }
 
+TEST(TerminalPainterTest, CubeCellsAreTheNearestOfTheTrueColours) {
+  // Each colour's nearest is looked up once and kept: across DAC changes,
+  // with a half cell of one pixel and of several, every cell is still the
+  // nearest of its true colour.
+  for (const auto& size : {std::pair<int, int>{320, 100}, {160, 50}, {97, 31}}) {
+    const int columns = size.first, rows = size.second;
+    TerminalPainter cube, true_colour;
+    cube.SetSize(columns, rows, TerminalColours::kCube256);
+    true_colour.SetSize(columns, rows, TerminalColours::kTrueColour);
+    TerminalModel cube_model(columns, rows), true_model(columns, rows);
+    Picture picture = Bands();
+    for (int i = 1; i <= 200; ++i) {
+      picture.dac[i][1] = static_cast<uint8_t>(i * 7 % 64);
+      picture.dac[i][2] = static_cast<uint8_t>(63 - i % 64);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+      std::string out;
+      cube.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+      cube_model.Feed(out);
+      out.clear();
+      true_colour.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
+      true_model.Feed(out);
+      for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+          const Shown& c = cube_model.At(row, column);
+          const Shown& t = true_model.At(row, column);
+          for (const auto& halves : {std::pair<int64_t, int64_t>{c.top, t.top}, {c.bottom, t.bottom}}) {
+            const int64_t rgb = halves.second;
+            const int64_t nearest =
+                rgb < 0 ? rgb : TerminalModel::kIndexed | NearestOf256(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF);
+            ASSERT_EQ(halves.first, nearest)
+                << columns << "x" << rows << " frame " << frame << " cell " << column << "," << row;
+          }
+        }
+      }
+      for (int step = 0; step < 17; ++step) Rotate(picture);
+    }
+  }
+}
+
+// The cells around the picture are the VGA's border: DAC entry 0, the
+// overscan colour after a mode set; in palette mode entry 0 itself, so that
+// a change of it reaches the bars through the palette alone.
+TEST(TerminalPainterTest, TheBarsShowTheBorderColour) {
+  struct Case {
+    TerminalColours colours;
+    int64_t dark_blue, grey;  // the bars for entry 0 = (0, 0, 20), then (40, 40, 40)
+  };
+  const Case cases[] = {
+      {TerminalColours::kTrueColour, 0x000051, 0xA2A2A2},
+      {TerminalColours::kCube256, TerminalModel::kIndexed | 17, TerminalModel::kIndexed | 247},
+      {TerminalColours::kPalette, TerminalModel::kIndexed, TerminalModel::kIndexed},
+  };
+  for (const Case& c : cases) {
+    // Bars left and right; above and below as well.
+    for (const auto& size : {std::pair<int, int>{160, 50}, {500, 200}}) {
+      const int columns = size.first, rows = size.second;
+      const Rect cells = FitToCells(columns, rows);
+      TerminalPainter painter;
+      painter.SetSize(columns, rows, c.colours);
+      TerminalModel model(columns, rows);
+      Picture picture = Bands();
+      picture.dac[0][2] = 20;
+      std::string out;
+      for (const bool second : {false, true}) {
+        // Entry 0 changes between the two frames, the pixels do not.
+        if (second) memset(picture.dac[0], 40, 3);
+        const int64_t expected = second ? c.grey : c.dark_blue;
+        out.clear();
+        painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out, second);
+        model.Feed(out);
+        if (c.colours == TerminalColours::kPalette && second) {
+          EXPECT_EQ(out.find("\033[", 1), out.size() - 8) << "more than the palette between the brackets";
+        }
+        for (int row = 0; row < rows; ++row) {
+          for (int column = 0; column < columns; ++column) {
+            const bool picture_cell =
+                row >= cells.y && row < cells.y + cells.height && column >= cells.x && column < cells.x + cells.width;
+            if (picture_cell) continue;
+            ASSERT_TRUE(model.At(row, column) == (Shown{expected, expected}))
+                << columns << "x" << rows << " cell " << column << "," << row << ": " << std::hex
+                << model.At(row, column).top << " for " << expected;
+            // The model holds no cube, only the palette the painter sets.
+            if (c.colours != TerminalColours::kCube256) {
+              ASSERT_EQ(model.Seen(row, column).top, Expanded(picture.dac[0]));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(TerminalPainterTest, NearestOf256) {
   struct Case {
     uint8_t r, g, b, index;

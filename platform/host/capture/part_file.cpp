@@ -1,7 +1,9 @@
-// NAME.part, renamed into place.
+// The part of a file: created exclusively (O_EXCL, which also refuses a
+// symbolic link in its place), renamed into place.
 #include "platform/host/capture/part_file.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -9,9 +11,37 @@
 
 namespace host {
 
-std::string PartPath(const std::string& path) { return path + ".part"; }
+namespace {
 
-bool PartFileClose(FILE* file, const std::string& path, std::string& why) {
+// More names than anyone leaves behind; then the folder is not usable.
+constexpr int kMaxNames = 100;
+
+}  // namespace
+
+bool PartFileOpen(const std::string& path, PartFile& part, std::string& why) {
+  part = PartFile();
+  part.path = path;
+  for (int n = 0; n < kMaxNames; ++n) {
+    part.part = n == 0 ? path + ".part" : path + "." + std::to_string(n) + ".part";
+    const int fd = open(part.part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    part.file = fdopen(fd, "wb");
+    if (part.file) return true;
+    why = strerror(errno);
+    close(fd);
+    unlink(part.part.c_str());
+    part.part.clear();
+    return false;
+  }
+  why = strerror(errno);
+  part.part.clear();
+  return false;
+}
+
+bool PartFileClose(PartFile& part, std::string& why) {
+  FILE* file = part.file;
+  part.file = nullptr;
   const bool flushed = fflush(file) == 0;
   const int flush_errno = errno;
   const bool closed = fclose(file) == 0;
@@ -19,27 +49,33 @@ bool PartFileClose(FILE* file, const std::string& path, std::string& why) {
     why = strerror(flushed ? errno : flush_errno);
     return false;
   }
-  if (rename(PartPath(path).c_str(), path.c_str()) != 0) {
+  if (rename(part.part.c_str(), part.path.c_str()) != 0) {
     why = strerror(errno);
     return false;
   }
+  part.part.clear();
   return true;
 }
 
+void PartFileDiscard(PartFile& part) {
+  if (part.file) fclose(part.file);
+  part.file = nullptr;
+  if (!part.part.empty()) unlink(part.part.c_str());
+  part.part.clear();
+}
+
 bool PartFileWrite(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string part = PartPath(path);
-  FILE* file = fopen(part.c_str(), "wb");
+  PartFile part;
   std::string why;
-  if (!file) {
-    why = strerror(errno);
-  } else if (fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    why = strerror(errno);
-    fclose(file);
-  } else if (PartFileClose(file, path, why)) {
-    return true;
+  if (PartFileOpen(path, part, why)) {
+    if (fwrite(bytes.data(), 1, bytes.size(), part.file) != bytes.size()) {
+      why = strerror(errno);
+    } else if (PartFileClose(part, why)) {
+      return true;
+    }
+    PartFileDiscard(part);
   }
   error = "cannot write " + common::Printable(path) + ": " + why;
-  if (file) unlink(part.c_str());
   return false;
 }
 

@@ -23,7 +23,8 @@
 // graphics, and its frames are kept: if it meets a text screen, the file is
 // begun again with the larger frame and they are written into it once more.
 //
-// The file is written beside its name as NAME.part and renamed into place
+// The file is written beside its name as NAME.part (NAME.1.part ... where
+// that is taken: see part_file.h) and renamed into place
 // when complete. When the program ends inside the recording (the keys ran
 // out, the break key, a signal) the file is completed with the frames that
 // ended: it is a true record of what was on the screen. A write failure
@@ -84,8 +85,7 @@ struct RecorderState {
   Stage stage = Stage::kClosed;
   const RecordFormat* format = nullptr;
   std::string path;
-  std::string temporary;
-  FILE* file = nullptr;
+  PartFile part;            // the file being written
   bool any_screen = false;  // a range was given: text screens are recorded too
   int64_t wanted_first_frame = 0;
   int64_t wanted_last_frame = -1;
@@ -136,9 +136,7 @@ FrameStart StartOf(int64_t frame, int64_t pause_ns) {
 
 void Discard() {
   if (g_recorder.format) g_recorder.format->abandon();
-  if (g_recorder.file) fclose(g_recorder.file);
-  g_recorder.file = nullptr;
-  unlink(g_recorder.temporary.c_str());
+  PartFileDiscard(g_recorder.part);
   g_recorder.kept.clear();
   g_recorder.stage = Stage::kDone;
 }
@@ -159,9 +157,9 @@ void Add(const RecordPicture& picture, FrameStart start, bool repeat) {
 void BeginWithText() {
   g_recorder.format->abandon();
   std::string error;
-  FILE* file = g_recorder.file;
+  FILE* file = g_recorder.part.file;
   if (fflush(file) != 0 || fseek(file, 0, SEEK_SET) != 0 || ftruncate(fileno(file), 0) != 0) Fail(strerror(errno));
-  if (!g_recorder.format->begin(file, g_recorder.temporary, true, error)) Fail(error);
+  if (!g_recorder.format->begin(file, g_recorder.part.part, true, error)) Fail(error);
   g_recorder.with_text = true;
   g_recorder.provisional = false;
   for (const KeptFrame& frame : g_recorder.kept) {
@@ -191,9 +189,7 @@ void Finish(int64_t end_frame) {
   std::string error;
   if (!g_recorder.format->finish(StartOf(end_frame, g_recorder.pause_ns), error)) Fail(error);
   g_recorder.format->abandon();
-  FILE* file = g_recorder.file;
-  g_recorder.file = nullptr;
-  if (!PartFileClose(file, g_recorder.path, error)) Fail(error);
+  if (!PartFileClose(g_recorder.part, error)) Fail(error);
   g_recorder.stage = Stage::kDone;
 }
 
@@ -284,19 +280,17 @@ bool RecorderOpen(const std::string& path, bool any_screen, int64_t first_frame,
   g_recorder.any_screen = any_screen;
   g_recorder.wanted_first_frame = first_frame;
   g_recorder.wanted_last_frame = last_frame;
-  g_recorder.temporary = PartPath(path);
   const bool may_show_text = any_screen && !format->one_frame_size;
   g_recorder.with_text = may_show_text && (last_frame < 0 || last_frame - first_frame >= kKeptFrames);
   g_recorder.provisional = may_show_text && !g_recorder.with_text;
-  g_recorder.file = fopen(g_recorder.temporary.c_str(), "wb");
-  if (!g_recorder.file) {
-    error = "--record: cannot write " + Shown(path) + ": " + strerror(errno);
+  std::string why;
+  if (!PartFileOpen(path, g_recorder.part, why)) {
+    error = "--record: cannot write " + Shown(path) + ": " + why;
     return false;
   }
-  if (!format->begin(g_recorder.file, g_recorder.temporary, g_recorder.with_text, error)) {
+  if (!format->begin(g_recorder.part.file, g_recorder.part.part, g_recorder.with_text, error)) {
     error = "--record: " + Shown(path) + ": " + error;
-    fclose(g_recorder.file);
-    unlink(g_recorder.temporary.c_str());
+    PartFileDiscard(g_recorder.part);
     return false;
   }
   g_recorder.format = format;

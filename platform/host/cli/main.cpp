@@ -1,7 +1,9 @@
 // Start-up of the host program: the command line, the emulated PC, the key
 // source and the display, then the demonstration itself.
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,6 +16,7 @@
 #include "platform/host/display/display.h"
 #include "platform/host/display/terminal_display.h"
 #include "platform/host/keyboard/key_input.h"
+#include "platform/host/process/break_key.h"
 #include "platform/host/process/exit.h"
 #include "platform/host/process/stdout.h"
 #include "platform/host/terminal/tty.h"
@@ -34,6 +37,16 @@ namespace {
   exit(host::kExitUsage);
 }
 
+// --help and --version: the text is all they do, so a text that cannot be
+// written (a full disk, standard output closed) is their failure.
+int PrintAlone(const std::string& text) {
+  errno = EBADF;
+  const bool written = !host::HostStdoutWasClosed() && fputs(text.c_str(), stdout) >= 0 && fflush(stdout) == 0;
+  if (written) return 0;
+  fprintf(stderr, "palette-demo: cannot write to standard output: %s\n", strerror(errno));
+  return host::kExitIoError;
+}
+
 // The machine ends a run the way the host program ends.
 void EndRun(int status, const char* message) { host::HostExit(status, message); }
 
@@ -47,19 +60,17 @@ void ClearTerminalOnTextMode(uint8_t mode, bool memory_cleared) {
 
 int main(int argc, char** argv) {
   using namespace host;
+  // Before any file is opened or library loaded: a closed stream would be
+  // the next file opened, and a signal would find no way out.
+  HostOpenStandardStreams();
+  HostInstallSignalHandlers();
   signal(SIGPIPE, SIG_IGN);
 
   common::Options options;
   std::string error;
   if (!common::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) Refuse(error);
-  if (options.help) {
-    fputs(common::UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    puts("palette-demo " PALETTE_DEMO_VERSION);
-    return 0;
-  }
+  if (options.help) return PrintAlone(common::UsageText());
+  if (options.version) return PrintAlone("palette-demo " PALETTE_DEMO_VERSION "\n");
 
   const Display* display = FindDisplay(options.display);
   if (!display) Refuse("--display: the " + options.display + " display is not built into this program");
@@ -71,8 +82,9 @@ int main(int argc, char** argv) {
     }
     HostAtExit(RecorderClose);
   }
+  // A signal that came while the recording was being opened.
+  HostCheckSignals();
 
-  HostInstallSignalHandlers();
   StdoutStart();
   pc::MachineSetEnd(EndRun);
   pc::ClockSetInterruptCheck(HostCheckSignals);
@@ -98,6 +110,7 @@ int main(int argc, char** argv) {
   pc::BiosAddModeSetHook(ClearTerminalOnTextMode);
   SnapshotsStart(std::move(options.snapshots));
   HostAtExit(SnapshotsFinish);
+  BreakKeyWatch();
 
   HostExit(DemoMain());
 }

@@ -24,9 +24,11 @@ struct Display {
 };
 
 // The displays, in the order `auto` tries them. The window is there only when
-// the program is built with SDL2.
+// the program is built with SDL2; kWindowDisplay loads it from its module
+// (palette_demo_window) when it is first asked for.
 #ifdef PALETTE_DEMO_HAVE_SDL
 extern const Display kWindowDisplay;
+extern "C" const Display palette_demo_window;
 #endif
 extern const Display kTerminalDisplay;
 extern const Display kNoDisplay;

@@ -55,11 +55,31 @@ volatile sig_atomic_t g_resized = 0;
 // What the signal handlers look at: on the alternate screen, OPOST off.
 volatile sig_atomic_t g_on_alternate = 0;
 volatile sig_atomic_t g_output_processing_off = 0;
-// Palette mode: what gives the terminal's palette back, made before the
-// palette is first set, and whether it has been set since it was given back.
-char g_restore[8192];
-size_t g_restore_size = 0;
+// What gives the terminal's palette back, made before the palette (or the
+// query's probe) is first set, and whether it has been set since it was
+// given back. Two buffers, so that a handler always finds a whole one while
+// late answers change the other.
+char g_restore[2][8192];
+size_t g_restore_size[2] = {};
+volatile sig_atomic_t g_restore_at = 0;
 volatile sig_atomic_t g_palette_taken = 0;
+// The terminal opened for the answers alone, and its modes to put back.
+volatile sig_atomic_t g_answer_fd = -1;
+termios g_answer_modes;
+// The query, for answers that come after its waits.
+PaletteQuery g_query;
+
+void SetRestore(const std::string& bytes) {
+  const int next = 1 - g_restore_at;
+  g_restore_size[next] = bytes.size() < sizeof g_restore[next] ? bytes.size() : 0;
+  memcpy(g_restore[next], bytes.data(), g_restore_size[next]);
+  g_restore_at = next;
+}
+
+void WriteRestore(void (*write)(const char*, size_t)) {
+  const int at = g_restore_at;
+  write(g_restore[at], g_restore_size[at]);
+}
 
 void OnResize(int) { g_resized = 1; }
 
@@ -85,7 +105,8 @@ void WriteRaw(const char* data, size_t size) { (void)!write(STDOUT_FILENO, data,
 // A stop or a fatal signal: the palette, the main screen, the cursor and
 // output processing back, from the handler.
 void GiveBack() {
-  if (g_palette_taken) WriteRaw(g_restore, g_restore_size);
+  if (g_palette_taken) WriteRestore(WriteRaw);
+  if (g_answer_fd >= 0) TtySetModes(g_answer_fd, TCSANOW, g_answer_modes);
   if (!g_on_alternate) return;
   WriteRaw(kLeave, sizeof kLeave - 1);
   SetOutputProcessing(true);
@@ -140,6 +161,31 @@ bool SameTerminal(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
+// The query is about to set the probe entry, or an answer changed what puts
+// it back.
+void TakeProbe(const std::string& undo) {
+  SetRestore(undo);
+  g_palette_taken = 1;
+}
+
+// An OSC from the terminal after the query's waits: a colour it reports
+// late is given back all the same, with the palette or, outside palette
+// mode, at once for the probe entry, which was put back to its default.
+void TakeLateAnswer(const std::string& bytes) {
+  TerminalAnswerParser parser;
+  TerminalAnswer answer;
+  std::string not_answer;
+  bool whole = false;
+  for (char c : bytes) whole = parser.Feed(static_cast<uint8_t>(c), answer, not_answer);
+  if (!whole || !g_query.TakeLate(answer)) return;
+  if (g_terminal.colours == TerminalColours::kPalette) {
+    SetRestore(g_query.Restore());
+  } else if (answer.index == PaletteQuery::kProbeEntry) {
+    const std::string undo = g_query.UndoProbe();
+    Write(undo.data(), undo.size());
+  }
+}
+
 // Asks the terminal on standard output whether its palette can be the DAC.
 // Its answers come on its input: where that is the keyboard's, the bytes
 // around them go back to the keyboard; elsewhere (keys from a script or a
@@ -160,18 +206,39 @@ PaletteQueryResult AskForPalette() {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     quiet.c_cc[VMIN] = 1;
     quiet.c_cc[VTIME] = 0;
+    g_answer_modes = saved;
+    g_answer_fd = fd;
     TtySetModes(fd, TCSANOW, quiet);
   }
   StdoutFlush();
-  PaletteQueryResult result = QueryTerminalPalette(fd, STDOUT_FILENO, kAnswerWaitMs, HostSignalFd());
+  PaletteQueryResult result = QueryTerminalPalette(fd, STDOUT_FILENO, kAnswerWaitMs, HostSignalFd(), TakeProbe);
+  // The probe was put back.
+  g_palette_taken = 0;
   if (keyboard_fd) {
     KeyInputUnread(result.keys);
+    KeyInputSetAnswerHook(TakeLateAnswer);
   } else {
+    g_answer_fd = -1;
     TtySetModes(fd, TCSANOW, saved);
     close(fd);
   }
   if (result.interrupted) HostCheckSignals();
   return result;
+}
+
+// Terminals known to repaint every cell whose palette entry changed, by the
+// start of the name they give for themselves (XTVERSION). There, showing
+// the DAC as the terminal's palette costs the terminal and its X server
+// more than the cube's colours cost all three sides together, and more
+// than 24-bit colours cost too (bench/displays.bench.sh), so `auto` takes
+// the cube.
+const char* const kRepaintsEveryCellOfAnEntry[] = {"XTerm("};
+
+bool RepaintsEveryCellOfAnEntry(const std::string& terminal) {
+  for (const char* name : kRepaintsEveryCellOfAnEntry) {
+    if (terminal.compare(0, strlen(name), name) == 0) return true;
+  }
+  return false;
 }
 
 // The terminals known to take OSC sequences for something else.
@@ -193,22 +260,27 @@ bool Open(std::string& error) {
   if (t.choice == "256") t.colours = TerminalColours::kCube256;
   const bool palette_wanted = t.choice == "palette";
   if (palette_wanted || (t.choice == "auto" && MayKeepAPalette())) {
+    // A crash during the query's waits gives the probe entry back.
+    HostAtSignal(GiveBack, TakeAgain);
     const PaletteQueryResult palette = AskForPalette();
-    if (palette.answered || palette_wanted) {
+    g_query = palette.query;
+    if (!palette_wanted && RepaintsEveryCellOfAnEntry(palette.terminal)) {
+      t.colours = TerminalColours::kCube256;
+    } else if (palette.answered || palette_wanted) {
       t.colours = TerminalColours::kPalette;
       t.unanswered = !palette.answered;
-      // OSC 104 alone where the terminal never answered.
-      const std::string restore = palette.answered ? palette.restore : std::string("\033]104\a");
-      g_restore_size = restore.size() < sizeof g_restore ? restore.size() : 0;
-      memcpy(g_restore, restore.data(), g_restore_size);
+      // OSC 104, and the entries the terminal reported (none where it never
+      // answered).
+      SetRestore(g_query.Restore());
     }
+  } else {
+    HostAtSignal(GiveBack, TakeAgain);
   }
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = OnResize;
   sigemptyset(&action.sa_mask);
   sigaction(SIGWINCH, &action, nullptr);
-  HostAtSignal(GiveBack, TakeAgain);
   return true;
 }
 
@@ -230,7 +302,7 @@ void ModeChanged(uint8_t mode) {
   } else if (mode != 0x13 && t.shown) {
     // The palette back while the picture is still up: the text that
     // follows is in the terminal's own colours.
-    if (g_palette_taken) Write(g_restore, g_restore_size);
+    if (g_palette_taken) WriteRestore(Write);
     g_palette_taken = 0;
     g_on_alternate = 0;
     Write(kLeave, sizeof kLeave - 1);
@@ -254,8 +326,10 @@ void Close() {
     g_palette_taken = 0;
     g_on_alternate = 0;
   }
-  // Said last, so that it is not cleared away with the screen.
+  // Said last, so that it is not cleared away with the screen, and on a
+  // line of its own: the prompts end without a line end.
   if (g_terminal.unanswered) {
+    if (StdoutMidLine()) WriteRaw("\n", 1);
     fputs(
         "palette-demo: --terminal-colours=palette: the terminal did not answer the palette query; "
         "its palette was set all the same\n",

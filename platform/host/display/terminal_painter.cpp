@@ -18,6 +18,10 @@ const char kUpperHalf[] = "\xE2\x96\x80";  // U+2580
 const char kLowerHalf[] = "\xE2\x96\x84";  // U+2584
 const char kFullBlock[] = "\xE2\x96\x88";  // U+2588
 
+// The attribute controller's overscan colour (register 11h), which every
+// mode set clears: the border is the DAC's entry 0.
+constexpr uint8_t kOverscanColour = 0;
+
 // The levels of the 256-colour cube, 16 + 36r + 6g + b.
 constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
@@ -86,11 +90,18 @@ void TerminalPainter::SetSize(int columns, int rows, TerminalColours colours) {
   for (int i = 0; i < width; ++i) x_nearest_[static_cast<size_t>(i)] = (2 * i + 1) * pc::kScreenWidth / (2 * width);
   for (int i = 0; i < height; ++i) y_nearest_[static_cast<size_t>(i)] = (2 * i + 1) * pc::kScreenHeight / (2 * height);
   next_.assign(static_cast<size_t>(cells_.width) * static_cast<size_t>(cells_.height), Cell{0, 0});
+  // The most picture pixels a half cell covers.
+  const int most = width > 0 && height > 0 ? (pc::kScreenWidth / width + 1) * (pc::kScreenHeight / height + 1) : 0;
+  reciprocals_.assign(static_cast<size_t>(most) + 1, 0);
+  for (int count = 1; count <= most; ++count) {
+    reciprocals_[static_cast<size_t>(count)] = ((uint64_t{1} << 40) + static_cast<uint64_t>(count) - 1) / count;
+  }
   Invalidate();
 }
 
 void TerminalPainter::Invalidate() {
   shown_.assign(next_.size(), Cell{kUnknown, kUnknown});
+  border_ = kUnknown;
   cleared_ = false;
   std::fill(std::begin(palette_), std::end(palette_), kUnknown);
 }
@@ -142,6 +153,7 @@ void TerminalPainter::PutPalette(const uint8_t (*dac)[3], std::string& out) {
 // hardware's would change cells, and cost bytes, every frame for nothing a
 // viewer can tell.
 void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask) {
+  const int width = cells_.width;
   // Red, green and blue side by side in 21-bit fields, so one addition sums
   // all three; a pixel covers at most a few hundred picture pixels.
   uint64_t packed[256];
@@ -150,7 +162,30 @@ void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uin
     packed[i] = uint64_t{c[0]} | (uint64_t{c[1]} << 21) | (uint64_t{c[2]} << 42);
   }
   constexpr uint64_t kField = (uint64_t{1} << 21) - 1;
-  const int width = cells_.width;
+  // A colour of the DAC's 64 levels a channel as a cell's code: 24-bit, or
+  // the nearest of the 256. A frame holds few colours (at most 256 where a
+  // cell's half is one pixel): each one's nearest is searched for once, and
+  // kept.
+  const bool cube = colours_ == TerminalColours::kCube256;
+  if (cube && nearest_.empty()) nearest_.assign(size_t{1} << 18, 0);
+  uint16_t* nearest = nearest_.data();
+  const auto code = [cube, nearest](uint32_t r6, uint32_t g6, uint32_t b6) -> uint32_t {
+    const auto expand = [](uint32_t v) { return static_cast<uint32_t>(pc::ExpandIntensity(static_cast<uint8_t>(v))); };
+    if (!cube) return expand(r6) << 16 | expand(g6) << 8 | expand(b6);
+    uint16_t& known = nearest[r6 << 12 | g6 << 6 | b6];
+    if (known == 0) {
+      known = static_cast<uint16_t>(NearestOf256(static_cast<uint8_t>(expand(r6)), static_cast<uint8_t>(expand(g6)),
+                                                 static_cast<uint8_t>(expand(b6))) +
+                                    1);
+    }
+    return known - 1u;
+  };
+  // A half cell of one pixel is its entry's code.
+  uint32_t codes[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* c = dac[i & pel_mask];
+    codes[i] = code(c[0], c[1], c[2]);
+  }
   std::vector<uint64_t>& sums = sums_;
   sums.resize(static_cast<size_t>(width));
   for (int y = 0; y < cells_.height * 2; ++y) {
@@ -168,16 +203,44 @@ void TerminalPainter::Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uin
     for (int x = 0; x < width; ++x) {
       const uint32_t count =
           static_cast<uint32_t>((y1 - y0) * (x_begin_[static_cast<size_t>(x) + 1] - x_begin_[static_cast<size_t>(x)]));
-      const uint64_t sum = sums[static_cast<size_t>(x)];
-      const uint8_t r = pc::ExpandIntensity(static_cast<uint8_t>(((sum & kField) + count / 2) / count));
-      const uint8_t g = pc::ExpandIntensity(static_cast<uint8_t>((((sum >> 21) & kField) + count / 2) / count));
-      const uint8_t b = pc::ExpandIntensity(static_cast<uint8_t>((((sum >> 42) & kField) + count / 2) / count));
-      const uint32_t colour = colours_ == TerminalColours::kTrueColour ? (uint32_t{r} << 16) | (uint32_t{g} << 8) | b
-                                                                       : NearestOf256(r, g, b);
       Cell& cell = next_[static_cast<size_t>(y / 2) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-      (y % 2 == 0 ? cell.top : cell.bottom) = colour;
+      uint32_t& half = y % 2 == 0 ? cell.top : cell.bottom;
+      if (count == 1) {
+        half = codes[pixels[y0 * pc::kScreenWidth + x_begin_[static_cast<size_t>(x)]]];
+        continue;
+      }
+      const uint64_t sum = sums[static_cast<size_t>(x)];
+      // The rounded means, dividing by multiplying: 2^40 / count, rounded
+      // up, is exact for sums this small.
+      const uint64_t reciprocal = reciprocals_[count];
+      const auto mean = [&](uint64_t field) { return static_cast<uint32_t>((field + count / 2) * reciprocal >> 40); };
+      half = code(mean(sum & kField), mean((sum >> 21) & kField), mean((sum >> 42) & kField));
     }
   }
+}
+
+// In palette mode the border is the entry itself, so that it follows the
+// DAC as the picture does.
+uint32_t TerminalPainter::BorderColour(const uint8_t (*dac)[3], uint8_t pel_mask) const {
+  const uint8_t index = kOverscanColour & pel_mask;
+  if (colours_ == TerminalColours::kPalette) return index;
+  const uint8_t r = pc::ExpandIntensity(dac[index][0]), g = pc::ExpandIntensity(dac[index][1]),
+                b = pc::ExpandIntensity(dac[index][2]);
+  if (colours_ == TerminalColours::kTrueColour) return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+  return NearestOf256(r, g, b);
+}
+
+// Every cell outside the picture's, in the border's colour.
+void TerminalPainter::PaintBorder(uint32_t colour, std::string& out) {
+  const Cell cell = {colour, colour};
+  for (int row = 0; row < rows_; ++row) {
+    const bool beside = row >= cells_.y && row < cells_.y + cells_.height;
+    for (int column = 0; column < columns_; ++column) {
+      if (beside && column == cells_.x) column = cells_.x + cells_.width;
+      if (column < columns_) AppendCell(row, column, cell, out);
+    }
+  }
+  border_ = colour;
 }
 
 void TerminalPainter::PutColour(bool foreground, uint32_t colour, char*& out) const {
@@ -285,6 +348,10 @@ void TerminalPainter::Paint(const uint8_t* pixels, const uint8_t (*dac)[3], uint
     } else {
       Sample(pixels, dac, pel_mask);
     }
+  }
+  if (!too_small_) {
+    const uint32_t border = BorderColour(dac, pel_mask);
+    if (border != border_) PaintBorder(border, out);
   }
   if (!too_small_ && !cells_known) {
     for (int row = 0; row < cells_.height; ++row) {

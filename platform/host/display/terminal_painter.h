@@ -5,7 +5,9 @@
 // terminal's own palette is the DAC: each is the index of the picture's
 // pixel nearest its centre, and the DAC's entries are set in the terminal
 // with OSC 4. Only cells and entries that changed since the last frame are
-// sent, and colour codes the terminal already holds are left out.
+// sent, and colour codes the terminal already holds are left out. The cells
+// around the picture show the VGA's border, as a monitor does around its
+// picture: the overscan colour, which a mode set makes DAC entry 0.
 #pragma once
 
 #include <stdint.h>
@@ -49,6 +51,8 @@ class TerminalPainter {
   void Sample(const uint8_t* pixels, const uint8_t (*dac)[3], uint8_t pel_mask);
   void SampleIndices(const uint8_t* pixels, uint8_t pel_mask);
   void PutPalette(const uint8_t (*dac)[3], std::string& out);
+  uint32_t BorderColour(const uint8_t (*dac)[3], uint8_t pel_mask) const;
+  void PaintBorder(uint32_t colour, std::string& out);
   void PutColour(bool foreground, uint32_t colour, char*& out) const;
   void AppendCell(int row, int column, const Cell& cell, std::string& out);
 
@@ -61,11 +65,16 @@ class TerminalPainter {
   std::vector<int> x_begin_, y_begin_;      // picture columns and rows per pixel
   std::vector<int> x_nearest_, y_nearest_;  // the picture's pixel nearest each one's centre
   std::vector<Cell> shown_, next_;
-  std::vector<uint64_t> sums_;  // per pixel column, while sampling
+  std::vector<uint64_t> sums_;         // per pixel column, while sampling
+  std::vector<uint64_t> reciprocals_;  // 2^40 / n, rounded up, for n pixels
+  // 256-colour mode: the nearest of the 256, plus 1 (0: not searched yet),
+  // of each colour of the DAC's 64 levels a channel.
+  std::vector<uint16_t> nearest_;
   // What the terminal holds: cursor (kUnknown row when not known) and colours.
   int cursor_row_ = -1, cursor_column_ = 0;
   uint32_t foreground_ = kUnknown, background_ = kUnknown;
-  uint32_t palette_[256];  // palette mode: each entry's 24-bit colour in the terminal, or kUnknown
+  uint32_t border_ = kUnknown;  // the colour of the cells around the picture
+  uint32_t palette_[256];       // palette mode: each entry's 24-bit colour in the terminal, or kUnknown
 };
 
 }  // namespace host

@@ -1,10 +1,12 @@
 // The window display (SDL2): the emulated monitor from the start of the
 // program to its end, the text screen (720x400) and the graphics (320x200)
-// each at 4:3 and letterboxed, scaled by PictureScaler (sharp pixels, even
+// each at 4:3 and letterboxed, scaled as PictureScaler does (sharp pixels, even
 // rows). SDL has no indexed pixels, so each frame goes through a 256-entry
-// lookup of the DAC, made again only when the DAC changed. A picture that
-// did not change is not drawn again, and of one that did only the rows that
-// changed (a blink of the cursor is two lines of one cell).
+// lookup of the DAC, made again only when the DAC changed. The picture is
+// kept scaled as indices (IndexScaler), scaled again only where its pixels
+// changed: a frame where only the DAC did is one lookup per dot. A picture
+// that did not change is not drawn again, and of one that did only the rows
+// that changed (a blink of the cursor is two lines of one cell).
 //
 // Keys typed into the window drive the program. Alt+Enter toggles full
 // screen, Ctrl+F5 saves the frame as palette-demo-NNN.png and F12 shows the
@@ -12,6 +14,7 @@
 // the program as the break key does, at any stage.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -26,6 +29,7 @@
 #include "platform/common/scaler.h"
 #include "platform/host/display/display.h"
 #include "platform/host/display/fit.h"
+#include "platform/host/display/index_scaler.h"
 #include "platform/host/display/window_keys.h"
 #include "platform/host/keyboard/key_input.h"
 #include "platform/host/process/exit.h"
@@ -48,7 +52,7 @@ constexpr int kMaxScreenshots = 1000;
 struct WindowState {
   bool video = false;  // SDL's video subsystem is up
   SDL_Window* window = nullptr;
-  common::PictureScaler scaler;
+  IndexScaler scaler;
   Rect fit = {0, 0, 0, 0};  // where the picture goes in the window
   uint32_t format = 0;      // of the window surface the lookup is made for
   uint32_t lookup[256];
@@ -62,8 +66,11 @@ struct WindowState {
   bool dirty = true;          // the whole window needs drawing whatever the adapter did
   bool idle = false;          // in Idle, which has seen the events already
   bool palette_view = false;  // F12: the DAC's grid beside the picture
+  bool lost = false;          // the window system's connection broke: nothing more is asked of it
   uint32_t view_dac_generation = 0;
-  int64_t activity_frame = -1;  // whose activity the view shows
+  int64_t activity_frame = -1;       // whose activity the view shows
+  bool covering = false;             // full screen made by covering the screen, where no window manager is
+  SDL_Rect windowed = {0, 0, 0, 0};  // where the window was before it covered the screen
 };
 
 WindowState g_window;
@@ -206,14 +213,24 @@ void Draw(int64_t frame) {
     pc::RenderTextScreen(pc::g_adapter.text, frame, w.picture.pixels.data(), row, row);
     first = row * pc::kCellHeight;
     last = first + pc::kCellHeight - 1;
+    w.scaler.Map(w.picture.pixels.data(), first, last);
+  } else if (same_fit && stamp.mode != 0x03 && stamp.mode == w.shown.mode &&
+             stamp.memory_generation == w.shown.memory_generation) {
+    // Graphics whose memory was not written: only the colours can differ.
+    if (same_colours) {
+      w.shown = stamp;
+      return;
+    }
+    last = w.picture.height - 1;
   } else {
     pc::MonitorPicture& rendered = w.rendered;
     pc::MonitorRender(frame, rendered);
     const bool same_size = rendered.width == w.picture.width && rendered.height == w.picture.height;
     last = rendered.height - 1;
-    if (same_fit && same_size && same_colours &&
-        !common::ChangedRows(w.picture.pixels.data(), rendered.pixels.data(), rendered.width, rendered.height, first,
-                             last)) {
+    // Only the rows whose pixels changed are scaled again.
+    bool changed = !(same_fit && same_size) || common::ChangedRows(w.picture.pixels.data(), rendered.pixels.data(),
+                                                                   rendered.width, rendered.height, first, last);
+    if (!changed && same_colours) {
       w.shown = stamp;
       return;
     }
@@ -228,7 +245,9 @@ void Draw(int64_t frame) {
       first = 0;
       last = w.picture.height - 1;
       w.dirty = true;
-    } else if (!same_colours) {
+    }
+    if (changed && fit.width > 0 && fit.height > 0) w.scaler.Map(w.picture.pixels.data(), first, last);
+    if (!same_colours) {
       first = 0;
       last = w.picture.height - 1;
     }
@@ -240,7 +259,7 @@ void Draw(int64_t frame) {
     const int pitch_pixels = surface->pitch / 4;
     uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + fit.y * pitch_pixels + fit.x;
     int rows = 0;
-    const int top = w.scaler.ScaleRows(w.picture.pixels.data(), w.lookup, origin, pitch_pixels, first, last, rows);
+    const int top = w.scaler.Draw(w.lookup, origin, pitch_pixels, first, last, rows);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     band = {fit.x, fit.y + top, fit.width, rows};
   }
@@ -284,11 +303,54 @@ void SaveFrame() {
           kMaxScreenshots - 1);
 }
 
+// Whether the window is on an X server where no window manager runs (none
+// has named itself on the root window, as window managers do): a request
+// for full screen would then reach no one, while SDL would size the window's
+// pixels for the whole screen all the same.
+bool BareXServer() {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(PALETTE_DEMO_HAVE_XLIB)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(g_window.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     type != None && count > 0;
+  if (data) XFree(data);
+  return !named;
+#else
+  return false;
+#endif
+}
+
 void ToggleFullScreen() {
-  SDL_Window* window = g_window.window;
-  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  g_window.dirty = true;
+  WindowState& w = g_window;
+  if (w.covering || BareXServer()) {
+    // Nothing would act on the request: the window covers the screen itself,
+    // and goes back where it was.
+    if (!w.covering) {
+      SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
+      SDL_GetWindowSize(w.window, &w.windowed.w, &w.windowed.h);
+      SDL_Rect screen;
+      if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w.window), &screen) != 0) return;
+      SDL_SetWindowPosition(w.window, screen.x, screen.y);
+      SDL_SetWindowSize(w.window, screen.w, screen.h);
+    } else {
+      SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
+      SDL_SetWindowPosition(w.window, w.windowed.x, w.windowed.y);
+    }
+    w.covering = !w.covering;
+  } else {
+    const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  w.dirty = true;
 }
 
 void HandleKey(const SDL_KeyboardEvent& event) {
@@ -347,7 +409,8 @@ void Idle() {
 
 void CloseWindow() {
   KeyInputSetDisplayKeys(false);
-  if (g_window.window) SDL_DestroyWindow(g_window.window);
+  g_window.covering = false;
+  if (g_window.window && !g_window.lost) SDL_DestroyWindow(g_window.window);
   g_window.window = nullptr;
   g_window.fit = Rect{0, 0, 0, 0};
 }
@@ -387,6 +450,25 @@ bool Available() {
   return StartVideo(why);
 }
 
+// The X server gone (killed, or its connection cut): Xlib calls this from
+// whatever call found out, and ends the process if it returns. The way out
+// instead: the recording completed, the terminal given back, one line.
+int DisplayLost(void*) {
+  g_window.lost = true;
+  HostExit(kExitDisplayLost, "--display=window: the display was lost");
+}
+
+// Xlib is in the process where SDL's x11 driver runs; its handler is set
+// through it, without linking it.
+void WatchTheConnection() {
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!xlib) return;
+  using Handler = int (*)(void*);
+  const auto set_handler = reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (set_handler) set_handler(DisplayLost);
+  dlclose(xlib);
+}
+
 bool Open(std::string& error) {
   std::string why;
   if (!StartVideo(why)) {
@@ -394,6 +476,7 @@ bool Open(std::string& error) {
     return false;
   }
   OpenWindow();
+  WatchTheConnection();
   KeyInputSetIdleHook(Idle, kIdlePeriodMs, ConnectionFd());
   return true;
 }
@@ -422,6 +505,7 @@ void FrameEnded(int64_t frame) {
 
 void Close() {
   CloseWindow();
+  if (g_window.lost) return;
   if (g_window.video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_window.video = false;
   SDL_Quit();
@@ -429,6 +513,6 @@ void Close() {
 
 }  // namespace
 
-const Display kWindowDisplay = {"window", Available, Open, ModeChanged, FrameEnded, Close};
+const Display palette_demo_window = {"window", Available, Open, ModeChanged, FrameEnded, Close};
 
 }  // namespace host

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "platform/host/process/exit.h"
@@ -25,11 +26,14 @@ struct KeyInput {
   Kind kind = Kind::kNone;
   int fd = -1;
   KeyDecoder decoder;
-  std::string unread;  // read by someone else, to be read first
+  std::string unread;        // read by someone else, to be read first
+  size_t unread_at = 0;      // how far it has been read
+  bool last_unread = false;  // the byte just read was the last of them
   void (*idle_hook)() = nullptr;
   int idle_period_ms = -1;
   int wake_fd = -1;           // the display's events: readable, the idle hook runs
   bool display_keys = false;  // a display pushes keys of its own
+  void (*answer_hook)(const std::string& answer) = nullptr;
 };
 
 KeyInput g_input;
@@ -42,7 +46,7 @@ void Push(const DosKey* keys, int count) {
 // the idle hook meanwhile. True when it is.
 bool WaitReadable(int fd, int timeout_ms) {
   const KeyInput& in = g_input;
-  if (fd >= 0 && fd == in.fd && !in.unread.empty()) return true;
+  if (fd >= 0 && fd == in.fd && in.unread_at < in.unread.size()) return true;
   const uint64_t arrivals = pc::KeyboardArrivals();
   const int64_t until = timeout_ms < 0 ? -1 : pc::ClockHostNanosNow() + int64_t{timeout_ms} * 1000000;
   for (;;) {
@@ -63,9 +67,14 @@ bool WaitReadable(int fd, int timeout_ms) {
 // Reads one byte; false at the end of input.
 bool ReadByte(int fd, uint8_t& byte) {
   KeyInput& in = g_input;
-  if (fd == in.fd && !in.unread.empty()) {
-    byte = static_cast<uint8_t>(in.unread[0]);
-    in.unread.erase(0, 1);
+  in.last_unread = false;
+  if (fd == in.fd && in.unread_at < in.unread.size()) {
+    byte = static_cast<uint8_t>(in.unread[in.unread_at++]);
+    in.last_unread = in.unread_at == in.unread.size();
+    if (in.last_unread) {
+      in.unread.clear();
+      in.unread_at = 0;
+    }
     return true;
   }
   for (;;) {
@@ -79,6 +88,12 @@ bool ReadByte(int fd, uint8_t& byte) {
       WaitReadable(fd, -1);
       continue;
     }
+    // Not an end but a fault (a folder, a device gone): said as it is,
+    // unless the window still gives keys.
+    if (n < 0 && !(in.display_keys && in.idle_hook)) {
+      const std::string message = std::string("cannot read the keys from standard input: ") + strerror(errno);
+      HostExit(kExitNoMoreKeys, message.c_str());
+    }
     return false;
   }
 }
@@ -89,12 +104,29 @@ void EndOfInput() {
   pc::KeyboardEndInput();
 }
 
+// Feeds `byte` to the decoder; an answer it completes goes to the hook.
+int Decode(uint8_t byte, DosKey* keys) {
+  KeyInput& in = g_input;
+  const int count = in.decoder.Feed(byte, keys);
+  std::string answer;
+  if (in.decoder.TakeAnswer(answer) && in.answer_hook) in.answer_hook(answer);
+  return count;
+}
+
 // One byte from the terminal, and the rest of the escape sequence it begins.
 void DecodeFrom(uint8_t byte) {
   KeyInput& in = g_input;
   DosKey keys[KeyDecoder::kMaxOut];
-  int count = in.decoder.Feed(byte, keys);
+  int count = Decode(byte, keys);
   while (count == 0 && in.decoder.Pending()) {
+    // The bytes someone else read end where their wait for the terminal
+    // ended: a sequence they leave begun is cut there, not continued by
+    // the keys typed since.
+    if (in.last_unread) {
+      in.last_unread = false;
+      count = in.decoder.Timeout(keys);
+      break;
+    }
     if (!WaitReadable(in.fd, kEscapeWaitMs)) {
       count = in.decoder.Timeout(keys);
       break;
@@ -104,7 +136,7 @@ void DecodeFrom(uint8_t byte) {
       pc::KeyboardEndInput();
       return;
     }
-    count = in.decoder.Feed(byte, keys);
+    count = Decode(byte, keys);
   }
   Push(keys, count);
 }
@@ -147,6 +179,7 @@ void Use(Kind kind, int fd) {
   g_input.fd = fd;
   g_input.decoder = KeyDecoder();
   g_input.unread.clear();
+  g_input.unread_at = 0;
   pc::KeyboardUseInput();
 }
 
@@ -160,7 +193,11 @@ void KeyInputUseStream(int fd) { Use(Kind::kStream, fd); }
 
 int KeyInputTerminalFd() { return g_input.kind == Kind::kTerminal ? g_input.fd : -1; }
 
-void KeyInputUnread(const std::string& bytes) { g_input.unread.insert(0, bytes); }
+void KeyInputUnread(const std::string& bytes) {
+  KeyInput& in = g_input;
+  in.unread = bytes + in.unread.substr(in.unread_at);
+  in.unread_at = 0;
+}
 
 void KeyInputSetIdleHook(void (*hook)(), int period_ms, int wake_fd) {
   g_input.idle_hook = hook;
@@ -169,5 +206,7 @@ void KeyInputSetIdleHook(void (*hook)(), int period_ms, int wake_fd) {
 }
 
 void KeyInputSetDisplayKeys(bool on) { g_input.display_keys = on; }
+
+void KeyInputSetAnswerHook(void (*hook)(const std::string& answer)) { g_input.answer_hook = hook; }
 
 }  // namespace host

@@ -24,6 +24,10 @@ int KeyInputTerminalFd();
 // were not meant for them: they are read before anything more.
 void KeyInputUnread(const std::string& bytes);
 
+// The terminal's own sequences are never keys; `hook` gets each short OSC
+// that comes from it (a late answer to a query).
+void KeyInputSetAnswerHook(void (*hook)(const std::string& answer));
+
 // A display that must keep working while the program waits for a key calls
 // this: `hook` then runs at least every `period_ms` during such waits, and
 // at once whenever `wake_fd` (the display's connection, or -1) is readable.

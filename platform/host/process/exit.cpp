@@ -10,9 +10,8 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
-
-#include <initializer_list>
 
 #include "platform/host/process/stdout.h"
 
@@ -24,6 +23,7 @@ constexpr int kMaxCleanups = 16;
 void (*g_cleanups[kMaxCleanups])();
 int g_cleanup_count = 0;
 bool g_exiting = false;
+bool g_stdout_was_closed = false;
 
 constexpr int kMaxSignalHooks = 4;
 void (*g_restores[kMaxSignalHooks])();
@@ -31,7 +31,20 @@ void (*g_resumes[kMaxSignalHooks])();
 volatile sig_atomic_t g_signal_hook_count = 0;
 
 volatile sig_atomic_t g_pending_signal = 0;
+volatile sig_atomic_t g_leaving = 0;  // the way out is under way: a signal now waits for it
+int64_t g_pending_since_ms = 0;
 int g_signal_pipe[2] = {-1, -1};
+
+// A second terminating signal while the first still waits to be noticed
+// gives up at once only after this long: the program seems stuck. One
+// that comes while files are being completed waits for them.
+constexpr int64_t kGiveUpAfterMs = 1000;
+
+int64_t NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
 
 void RunRestores() {
   for (int i = g_signal_hook_count - 1; i >= 0; --i) {
@@ -50,6 +63,7 @@ void RunResumes() {
 void RunCleanups() {
   const bool first = !g_exiting;
   g_exiting = true;
+  g_leaving = 1;
   if (first) StdoutFlush();
   while (g_cleanup_count > 0) g_cleanups[--g_cleanup_count]();
   g_signal_hook_count = 0;
@@ -73,11 +87,18 @@ void RaiseDefault(int signal_number) {
 
 void OnTerminate(int signal_number) {
   const int saved_errno = errno;
+  if (g_leaving) {
+    if (g_pending_signal == 0) g_pending_signal = signal_number;
+    errno = saved_errno;
+    return;
+  }
   if (g_pending_signal != 0) {
-    // A second one while the first is handled: give up at once.
+    if (NowMs() - g_pending_since_ms < kGiveUpAfterMs) return;
+    // The first has not been noticed for a long time: give up at once.
     RunRestores();
     DieOf(signal_number);
   }
+  g_pending_since_ms = NowMs();
   g_pending_signal = signal_number;
   if (g_signal_pipe[1] >= 0) {
     const char byte = 1;
@@ -106,13 +127,27 @@ void OnCrash(int signal_number) {
   DieOf(signal_number);
 }
 
+// A file-size limit reached: the write that reached it fails (EFBIG), and
+// that failure ends the program as a full disk does.
+void OnFileSizeLimit(int) {}
+
+// Installs `handler` unless the signal was ignored when the program
+// started (nohup, a background job): that choice is the caller's.
 void Install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action = {};
+  if (sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
+  action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   sigaction(signal_number, &action, nullptr);
 }
+
+// Every signal whose default action ends the process without a crash.
+// SIGPIPE is not among them: a reader gone is a failed write (141).
+const int kTerminating[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGSTKFLT, SIGPWR};
+const int kCrashes[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 }  // namespace
 
@@ -134,15 +169,31 @@ void HostExit(int status, const char* message) {
   exit(status);
 }
 
+void HostOpenStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: `fd` itself.
+    if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) _exit(kExitIoError);
+    if (fd == STDOUT_FILENO) g_stdout_was_closed = true;
+  }
+}
+
+bool HostStdoutWasClosed() { return g_stdout_was_closed; }
+
 void HostInstallSignalHandlers() {
   if (pipe(g_signal_pipe) == 0) {
-    for (int fd : g_signal_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    for (int fd : g_signal_pipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
   }
   // No SA_RESTART: a wait must wake to notice the signal.
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) Install(s, OnTerminate, 0);
+  for (int s : kTerminating) Install(s, OnTerminate, 0);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Install(s, OnTerminate, 0);
+  Install(SIGXFSZ, OnFileSizeLimit, SA_RESTART);
   Install(SIGTSTP, OnStop, 0);
   Install(SIGCONT, OnContinue, SA_RESTART);
-  for (int s : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) Install(s, OnCrash, SA_RESETHAND | SA_NODEFER);
+  for (int s : kCrashes) Install(s, OnCrash, SA_RESETHAND | SA_NODEFER);
 }
 
 int HostSignalFd() { return g_signal_pipe[0]; }

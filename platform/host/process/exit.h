@@ -10,7 +10,8 @@ namespace host {
 
 constexpr int kExitUsage = common::kExitUsage;  // a bad option or key script
 constexpr int kExitNoMoreKeys = pc::kEndNoMoreKeys;
-constexpr int kExitIoError = 74;  // a file or standard output could not be written
+constexpr int kExitDisplayLost = 69;  // the window system went away (its server killed)
+constexpr int kExitIoError = 74;      // a file or standard output could not be written
 constexpr int kExitBreak = pc::kEndBreak;
 constexpr int kExitBrokenPipe = 141;  // standard output's reader went away
 
@@ -27,10 +28,19 @@ void HostAtExit(void (*cleanup)());
 // must be async-signal-safe. Either may be null.
 void HostAtSignal(void (*restore)(), void (*resume)());
 
-// Installs the handlers. SIGINT, SIGTERM and SIGHUP end the program through
-// HostExit, then by the same signal; SIGTSTP gives the terminal back before
-// the stop and SIGCONT takes it again; a crash (SIGSEGV, SIGBUS, SIGABRT,
-// SIGFPE, SIGILL) gives it back and dies of the same signal.
+// Opens each of standard input, output and error that is closed on
+// /dev/null, so that no file the program opens takes its place. Call first.
+void HostOpenStandardStreams();
+// Standard output was closed when the program started.
+bool HostStdoutWasClosed();
+
+// Installs the handlers, before any file is created or library loaded.
+// Every signal that would end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1 ...) ends it through HostExit, then by the same signal;
+// SIGXFSZ only makes the write that reached the limit fail; SIGTSTP gives
+// the terminal back before the stop and SIGCONT takes it again; a crash
+// (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS) gives it back
+// and dies of the same signal. A signal ignored at start stays ignored.
 void HostInstallSignalHandlers();
 
 // Readable once a terminating signal has arrived, for waits to watch.

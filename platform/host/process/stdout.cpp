@@ -18,6 +18,7 @@ namespace {
 
 bool g_terminal = false;
 std::string g_pending;
+bool g_mid_line = false;  // the last text written did not end its line
 
 void WriteOut(const char* data, size_t size) {
   while (size > 0) {
@@ -40,6 +41,8 @@ void WriteOut(const char* data, size_t size) {
 
 bool StdoutIsTerminal() { return g_terminal; }
 
+bool StdoutMidLine() { return g_mid_line; }
+
 void StdoutFlush() {
   if (g_pending.empty()) return;
   std::string out;
@@ -54,6 +57,7 @@ void StdoutWriteTerminal(const char* data, size_t size) {
 
 void StdoutClearScreen() {
   if (!g_terminal) return;
+  g_mid_line = false;
   StdoutFlush();
   static const char kClear[] = "\033[H\033[2J";
   WriteOut(kClear, sizeof kClear - 1);
@@ -63,11 +67,13 @@ namespace {
 
 void Write(const char* text) {
   g_pending += text;
+  if (*text) g_mid_line = text[strlen(text) - 1] != '\n';
   if (g_terminal) StdoutFlush();
 }
 
 void EndLine() {
   g_pending += '\n';
+  g_mid_line = false;
   StdoutFlush();
 }
 

@@ -14,6 +14,8 @@ namespace host {
 void StdoutStart();
 // Whether standard output is a terminal.
 bool StdoutIsTerminal();
+// The console's last text did not end its line (a prompt).
+bool StdoutMidLine();
 // Blanks the terminal and homes its cursor; nothing when it is not one.
 void StdoutClearScreen();
 // Writes whatever is buffered for standard output.

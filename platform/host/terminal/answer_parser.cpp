@@ -1,5 +1,5 @@
 // The parser of a terminal's answers: held bytes are matched against the
-// two answer forms after every byte; a mismatch gives the first held byte
+// answer forms after every byte; a mismatch gives the first held byte
 // to the keys and tries the rest again, so an answer is found wherever it
 // starts, even right after a broken one.
 #include "platform/host/terminal/answer_parser.h"
@@ -44,6 +44,17 @@ class Scanner {
     }
     if (at_ >= size_) return Stop(Match::kPrefix);
     return digits > 0 || Stop(Match::kNot);
+  }
+
+  // Up to `max_length` printable characters; only a byte after them shows
+  // they ended.
+  bool Text(int max_length, int& length) {
+    length = 0;
+    while (at_ < size_ && bytes_[at_] >= 0x20 && bytes_[at_] < 0x7F) {
+      if (++length > max_length) return Stop(Match::kNot);
+      ++at_;
+    }
+    return at_ < size_ || Stop(Match::kPrefix);
   }
 
   bool NextIs(uint8_t c) const { return at_ < size_ && bytes_[at_] == c; }
@@ -111,12 +122,26 @@ Match MatchColour(Scanner& s, const uint8_t* bytes, TerminalAnswer& answer) {
   return s.Complete();
 }
 
+// ESC P > | NAME ST, ST being ESC and a backslash
+Match MatchVersion(Scanner& s, const uint8_t* bytes, TerminalAnswer& answer) {
+  if (!s.Literal("\033P>|")) return s.result();
+  const int name_begin = s.at();
+  int length;
+  if (!s.Text(TerminalAnswer::kMaxName, length) || !s.Literal("\033\\")) return s.result();
+  answer.kind = TerminalAnswer::Kind::kVersion;
+  answer.index = -1;
+  memcpy(answer.name, bytes + name_begin, static_cast<size_t>(length));
+  answer.name[length] = '\0';
+  return s.Complete();
+}
+
 Match MatchAnswer(const uint8_t* bytes, int size, TerminalAnswer& answer) {
   if (bytes[0] != 0x1B) return Match::kNot;
   if (size == 1) return Match::kPrefix;
   Scanner scanner(bytes, size);
   if (bytes[1] == '[') return MatchStatus(scanner, answer);
   if (bytes[1] == ']') return MatchColour(scanner, bytes, answer);
+  if (bytes[1] == 'P') return MatchVersion(scanner, bytes, answer);
   return Match::kNot;
 }
 
@@ -141,10 +166,13 @@ bool TerminalAnswerParser::Feed(uint8_t byte, TerminalAnswer& answer, std::strin
 
 int TerminalAnswerParser::Finish(std::string& keys) {
   static const char kColourReport[] = "\033]4;";
-  const int report_size = sizeof kColourReport - 1;
+  static const char kVersionReport[] = "\033P>|";
   const int held = length_;
   length_ = 0;
-  if (held >= report_size && memcmp(held_, kColourReport, report_size) == 0) return held;
+  for (const char* report : {kColourReport, kVersionReport}) {
+    const int report_size = static_cast<int>(strlen(report));
+    if (held >= report_size && memcmp(held_, report, static_cast<size_t>(report_size)) == 0) return held;
+  }
   keys.append(reinterpret_cast<const char*>(held_), static_cast<size_t>(held));
   return 0;
 }

@@ -10,6 +10,9 @@ using namespace pc;
 namespace {
 
 constexpr uint8_t kEsc = 27;
+constexpr uint8_t kBel = 7;
+constexpr uint8_t kCan = 0x18;  // CAN and SUB cancel a sequence
+constexpr uint8_t kSub = 0x1A;
 
 // The key a final letter names, in CSI and SS3 sequences alike; 0 for none.
 uint8_t ScanOfLetter(uint8_t letter) {
@@ -103,6 +106,8 @@ int KeyDecoder::Finish(DosKey* out) {
 }
 
 int KeyDecoder::Feed(uint8_t byte, DosKey* out) {
+  answer_ready_ = false;
+  if (osc_ != Osc::kNone) return FeedOsc(byte, out);
   if (length_ == 0) return FeedFirst(byte, out);
   if (length_ == 1) return FeedAfterEsc(byte, out);
   const bool ss3 = pending_[1] == 'O';
@@ -118,9 +123,17 @@ int KeyDecoder::FeedFirst(uint8_t byte, DosKey* out) {
   return 0;
 }
 
-// After ESC: `[` begins a CSI sequence, `O` an SS3 one; anything else means
-// the Esc key, and then that byte afresh.
+// After ESC: `[` begins a CSI sequence, `O` an SS3 one, `]` an OSC and
+// `P` a device control string (the XTVERSION report), both taken as OSC;
+// anything else means the Esc key, and then that byte afresh.
 int KeyDecoder::FeedAfterEsc(uint8_t byte, DosKey* out) {
+  if (byte == ']' || byte == 'P') {
+    length_ = 0;
+    osc_ = Osc::kIn;
+    answer_ = std::string("\033") + static_cast<char>(byte);
+    answer_overlong_ = false;
+    return 0;
+  }
   if (byte == '[' || byte == 'O') {
     pending_[length_++] = byte;
     return 0;
@@ -135,7 +148,57 @@ int KeyDecoder::FeedLastLetter(uint8_t byte, DosKey* out) {
   return Finish(out);
 }
 
+// An OSC runs to BEL or ESC \\; CAN and SUB cancel it. What else comes
+// inside, control bytes and ESC with any other byte, is dropped with it:
+// no key is sent inside an answer, and a broken answer must not spill keys.
+// ESC ] or ESC P begins an answer afresh, one cut short before it being
+// dropped.
+int KeyDecoder::FeedOsc(uint8_t byte, DosKey*) {
+  if (osc_ == Osc::kAfterEsc) {
+    osc_ = Osc::kIn;
+    if (byte == '\\') {
+      answer_ += "\033\\";
+      EndOsc(true);
+    } else if (byte == ']' || byte == 'P') {
+      answer_ = std::string("\033") + static_cast<char>(byte);
+      answer_overlong_ = false;
+    } else if (byte == kEsc) {
+      osc_ = Osc::kAfterEsc;
+    } else {
+      answer_overlong_ = true;  // no answer holds an ESC
+    }
+    return 0;
+  }
+  if (byte == kBel || byte == kCan || byte == kSub) {
+    answer_ += static_cast<char>(byte);
+    EndOsc(byte == kBel);
+  } else if (byte == kEsc) {
+    osc_ = Osc::kAfterEsc;
+  } else if (answer_.size() < kMaxAnswer) {
+    answer_ += static_cast<char>(byte);
+  } else {
+    answer_overlong_ = true;
+  }
+  return 0;
+}
+
+void KeyDecoder::EndOsc(bool complete) {
+  answer_ready_ = complete && !answer_overlong_ && answer_.size() <= kMaxAnswer;
+  if (!answer_ready_) answer_.clear();
+  osc_ = Osc::kNone;
+}
+
+bool KeyDecoder::TakeAnswer(std::string& answer) {
+  if (!answer_ready_) return false;
+  answer_ready_ = false;
+  answer.swap(answer_);
+  answer_.clear();
+  return true;
+}
+
 // CSI: parameter and intermediate bytes 20h-3Fh, then a final byte 40h-7Eh.
+// No key sends a control byte inside one: such a sequence came from the
+// terminal, and the control is dropped with it, as terminals do.
 int KeyDecoder::FeedCsi(uint8_t byte, DosKey* out) {
   if (length_ == 2 && byte == '[') {
     pending_[length_++] = byte;
@@ -158,7 +221,15 @@ int KeyDecoder::FeedCsi(uint8_t byte, DosKey* out) {
     }
     return Finish(out);
   }
-  // A control byte breaks the sequence off.
+  // ESC begins a sequence afresh; CAN and SUB cancel this one. Past `ESC [`
+  // alone (Alt+[), what was begun came from the terminal: dropped.
+  if (length_ > 2 && (byte == kEsc || byte == kCan || byte == kSub)) {
+    length_ = 0;
+    overlong_ = false;
+    return byte == kEsc ? Feed(byte, out) : 0;
+  }
+  if (length_ > 2 && byte < 0x20) return 0;
+  // A byte that cannot go on breaks the sequence off.
   return BreakOff(byte, out);
 }
 
@@ -168,6 +239,23 @@ int KeyDecoder::BreakOff(uint8_t byte, DosKey* out) {
   return count + Feed(byte, out + count);
 }
 
-int KeyDecoder::Timeout(DosKey* out) { return FlushAsPlain(out); }
+// The wait ran out: a lone ESC is the Esc key, and `ESC [` or `ESC O`
+// Alt with that key. A longer sequence cut short, or an OSC, was the
+// terminal's: dropped, though an ESC that came last in an OSC is the Esc key.
+int KeyDecoder::Timeout(DosKey* out) {
+  if (osc_ != Osc::kNone) {
+    const bool esc = osc_ == Osc::kAfterEsc;
+    EndOsc(false);
+    if (!esc) return 0;
+    out[0] = CharKey(kEsc);
+    return 1;
+  }
+  if (length_ > 2 && pending_[1] == '[' && pending_[2] != '[') {
+    length_ = 0;
+    overlong_ = false;
+    return 0;
+  }
+  return FlushAsPlain(out);
+}
 
 }  // namespace host

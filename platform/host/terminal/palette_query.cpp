@@ -13,6 +13,7 @@ namespace host {
 namespace {
 
 const char kStatusRequest[] = "\033[5n";
+const char kVersionRequest[] = "\033[>0q";  // XTVERSION
 
 void PutColourRequest(int entry, std::string& out) {
   out += "\033]4;" + std::to_string(entry) + ";?\a";
@@ -64,6 +65,8 @@ std::string PaletteQuery::NextRound() {
   slots_.clear();
   closed_ = 0;
   if (round_ == 0) {
+    // Answered, where it is, before the first status report.
+    out += kVersionRequest;
     PutColourRequest(kProbeEntry, out);
     slots_.push_back({kProbeEntry, false, false});
     char set[40];
@@ -73,6 +76,7 @@ std::string PaletteQuery::NextRound() {
     PutColourRequest(kProbeEntry, out);
     slots_.push_back({kProbeEntry, true, false});
   } else if (round_ == 1 && probe_read_back_) {
+    all_asked_ = true;
     for (int i = 0; i < 256; ++i) {
       if (i == kProbeEntry) continue;
       PutColourRequest(i, out);
@@ -84,6 +88,10 @@ std::string PaletteQuery::NextRound() {
 }
 
 void PaletteQuery::Take(const TerminalAnswer& answer) {
+  if (answer.kind == TerminalAnswer::Kind::kVersion) {
+    memcpy(terminal_, answer.name, sizeof terminal_);
+    return;
+  }
   if (RoundDone()) return;
   Slot& slot = slots_[closed_];
   if (answer.kind == TerminalAnswer::Kind::kStatus) {
@@ -101,6 +109,16 @@ void PaletteQuery::Take(const TerminalAnswer& answer) {
   }
 }
 
+bool PaletteQuery::TakeLate(const TerminalAnswer& answer) {
+  const int entry = answer.index;
+  if (answer.kind != TerminalAnswer::Kind::kColour || entry < 0 || entry > 255 || round_ == 0) return false;
+  if (reported_[entry] || (entry != kProbeEntry && !all_asked_)) return false;
+  if (entry == kProbeEntry && memcmp(answer.rgb, kProbeColour, sizeof kProbeColour) == 0) return false;
+  reported_[entry] = true;
+  memcpy(specs_[entry], answer.spec, sizeof answer.spec);
+  return true;
+}
+
 std::string PaletteQuery::Restore() const {
   std::string out = "\033]104\a";
   PutReported(reported_, specs_, 0, 255, out);
@@ -113,12 +131,15 @@ std::string PaletteQuery::UndoProbe() const {
   return out;
 }
 
-PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int signal_fd) {
+PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int signal_fd,
+                                        void (*undo_probe)(const std::string& bytes)) {
   PaletteQueryResult result;
-  PaletteQuery query;
+  PaletteQuery& query = result.query;
   TerminalAnswerParser parser;
   bool sent = false, over = false;
   for (std::string round = query.NextRound(); !round.empty() && !over; round = query.NextRound()) {
+    // Set before the probe can be: a crash from now on puts it back.
+    if (!sent) undo_probe(query.UndoProbe());
     if (!WriteAll(out_fd, round)) break;
     sent = true;
     const int64_t until_ms = NowMs() + wait_ms;
@@ -151,14 +172,17 @@ PaletteQueryResult QueryTerminalPalette(int in_fd, int out_fd, int wait_ms, int 
           continue;
         }
         TerminalAnswer answer;
-        if (parser.Feed(bytes[i], answer, result.keys)) query.Take(answer);
+        if (!parser.Feed(bytes[i], answer, result.keys)) continue;
+        const std::string before = query.UndoProbe();
+        query.Take(answer);
+        if (query.UndoProbe() != before) undo_probe(query.UndoProbe());
       }
     }
   }
   parser.Finish(result.keys);
   if (sent) WriteAll(out_fd, query.UndoProbe());
   result.answered = query.answered();
-  result.restore = query.Restore();
+  result.terminal = query.terminal();
   return result;
 }
 
