@@ -3,6 +3,7 @@
 # picture scaler, the palette view, the snapshot's bytes and the message
 # helpers.
 set(PALETTE_DEMO_COMMON_SOURCES
+  platform/common/activity_view.cpp
   platform/common/deflate.cpp
   platform/common/key_script_parser.cpp
   platform/common/message.cpp

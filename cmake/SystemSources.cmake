@@ -16,6 +16,7 @@ set(PALETTE_DEMO_FREESTANDING_FLAGS
 # The emulated PC: what the host program and the web page both run on;
 # cmake/FontTable.cmake adds the text screen's glyph table, made at build time.
 set(PALETTE_DEMO_PC_SOURCES
+  platform/pc/activity.cpp
   platform/pc/adapter.cpp
   platform/pc/bios.cpp
   platform/pc/clock.cpp

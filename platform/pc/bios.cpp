@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "platform/pc/activity.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/bios_tables.h"
 #include "platform/pc/clock.h"
@@ -56,18 +57,29 @@ void BiosSetMode(uint8_t al, bool notify) {
   for (int i = 0; i < g_mode_set_hook_count; ++i) g_mode_set_hooks[i](mode, !keep_memory);
 }
 
-void BiosTeletype(uint8_t character) {
+namespace {
+
+void Teletype(uint8_t character) {
   if (g_adapter.mode == 0x03) TextTeletype(g_adapter.text, character);
 }
 
+}  // namespace
+
+void BiosTeletype(uint8_t character) {
+  ++g_activity.bios_calls;
+  Teletype(character);
+}
+
 void BiosClearScreen() {
+  g_activity.bios_calls += 2;  // 06h, then 02h
   if (g_adapter.mode == 0x03) TextClear(g_adapter.text);
 }
 
 void BiosCall(uint16_t ax) {
+  ++g_activity.bios_calls;
   const uint8_t function = static_cast<uint8_t>(ax >> 8);
   if (function == 0x00) BiosSetMode(static_cast<uint8_t>(ax), true);
-  if (function == 0x0E) BiosTeletype(static_cast<uint8_t>(ax));
+  if (function == 0x0E) Teletype(static_cast<uint8_t>(ax));
 }
 
 void BiosAddModeSetHook(ModeSetHook hook) {

@@ -20,6 +20,7 @@
 
 #include <vector>
 
+#include "platform/pc/activity.h"
 #include "platform/pc/input_status.h"
 
 namespace pc {
@@ -125,6 +126,7 @@ void AdvanceTo(int64_t dot) {
   while (g_clock.frame < frame) {
     const int64_t ended = g_clock.frame++;
     g_clock.now = ClockRetraceStart(g_clock.frame);
+    ActivityEndFrame(ended);
     for (int i = 0; i < g_settings.hook_count; ++i) g_settings.hooks[i](ended);
     if (ClockPaused()) return;
   }
@@ -192,6 +194,7 @@ void ClockStart(Pace pace, double factor) {
   g_clock.start_ns = ClockHostNanosNow();
   g_clock.sync_ns = g_clock.start_ns;
   g_clock.segments.assign(1, TimingSegment{0, 0, 1, g_settings.timing});
+  ActivityReset();
 }
 
 void ClockSetTiming(const CrtcTiming& timing) {

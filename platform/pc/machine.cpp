@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include "platform/pc/activity.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/bios.h"
 #include "platform/platform.h"
@@ -21,6 +22,7 @@ void MachineReset() {
   AdapterReset();
   BiosSetMode(0x03, false);
   RuntimeReset();
+  ActivityReset();
 }
 
 void MachineSetEnd(EndHook end) { g_end = end; }
@@ -41,10 +43,12 @@ void VideoBiosCall(uint16_t ax) { pc::BiosCall(ax); }
 void FarFill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
   // Only the two windows are modelled; the offset wraps inside the segment.
   if (segment == pc::kTextSegment) {
+    pc::g_activity.memory_stores += count;
     for (uint16_t i = 0; i < count; ++i) pc::TextStore(pc::g_adapter.text, static_cast<uint16_t>(offset + i), value);
     return;
   }
   if (segment != pc::kFrameBufferSegment) return;
+  pc::g_activity.memory_stores += count;
   for (uint16_t i = 0; i < count; ++i) pc::g_adapter.vram[static_cast<uint16_t>(offset + i)] = value;
   ++pc::g_adapter.vram_generation;
 }

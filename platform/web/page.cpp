@@ -30,6 +30,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/monitor.h"
 #include "platform/pc/text_screen.h"
+#include "platform/web/page_activity.h"
 
 // clang-format off
 EM_JS(double, JsNowMs, (), { return performance.now(); });
@@ -248,6 +249,7 @@ void Show() {
   const bool picture_changed = UpdatePicture(first, count);
   if (a.mode == 0x03) ShowText();
   const ViewChanges view = UpdatePaletteView();
+  ShowActivity(p.last_frame);
   if (!picture_changed && !view.frame && !view.colours) return;
   const common::PaletteViewLayout layout = common::PaletteViewLayoutFor(view.side, view.side);
   JsShow(static_cast<double>(p.last_frame), picture_changed ? p.scaled.data() : nullptr, p.scaled_width,
@@ -398,6 +400,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void PageRedraw() {
   if (!g_page.watching) return;
   g_page.picture_valid = false;
   g_page.view_valid = false;
+  web::ForgetActivity();
   web::Show();
 }
 

@@ -648,6 +648,8 @@
       event.preventDefault();
       if (!event.repeat) {
         view.hidden = !view.hidden;
+        const activity = $('activity');
+        if (activity) activity.hidden = view.hidden;
         Resize();
       }
       return;

@@ -241,8 +241,8 @@ test('Run again runs it afresh at the speed chosen; the last key\'s DOS code is 
 
 // The page from the start to the cycling colours, a click on the picture
 // for the intro's key, then held there by the Pause key.
-async function OpenPausedWhileCycling() {
-  const page = await Open('');
+async function OpenPausedWhileCycling(options = {}) {
+  const page = await Open('', options);
   await page.click('#monitor');
   await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
   await page.waitForTimeout(500);
@@ -252,10 +252,11 @@ async function OpenPausedWhileCycling() {
 }
 
 test('the palette view shows each entry of the DAC in its cell, the gaps and the mark over them', async () => {
-  const page = await OpenPausedWhileCycling();
   // Entry 20 marked, as the page shows it: what the browser composites. At
-  // 1280x800 the view is 300 dots square: cells 18 dots apart from (6, 6),
-  // the last dot of each a gap, the mark one dot wide.
+  // 1280x1100 (room in the panel for the frame's activity under the view) the
+  // view is 300 dots square: cells 18 dots apart from (6, 6), the last dot of
+  // each a gap, the mark one dot wide.
+  const page = await OpenPausedWhileCycling({ viewport: { width: 1280, height: 1100 } });
   const box = await page.locator('#palette').boundingBox();
   assert.deepEqual([box.width, box.height], [300, 300]);
   await page.mouse.move(box.x + box.width * (4.5 / 16), box.y + box.height * (1.5 / 16));
@@ -603,6 +604,73 @@ test('a shared run replays exactly: the same keys at the same frames, the same s
   assert.equal(await replay.evaluate(() => window.paletteDemo.status), 13);
   assert.ok((await Snapshot(replay, `palette-demo-${frame}.png`)).equals(first), `the replay shows another frame ${frame}`);
   await replay.close();
+});
+
+// What the page shows of the frame's activity now.
+const Shown = (page) => page.evaluate(() => {
+  const box = document.getElementById('activity');
+  const counts = {};
+  for (const group of box.querySelectorAll('dl > div')) {
+    counts[group.firstChild.textContent] = group.lastChild.textContent;
+  }
+  return { frame: window.paletteActivity.frame, sentence: box.querySelector('#activity-sentence').textContent,
+           told: box.querySelector('[role=status]').textContent, counts };
+});
+
+// Which of the strip's colours (RGB words) its pixels hold.
+const StripColours = (page) => page.evaluate(() => {
+  const strip = document.getElementById('activity-strip');
+  const data = strip.getContext('2d').getImageData(0, 0, strip.width, strip.height).data;
+  const colours = new Set();
+  for (let i = 0; i < data.length; i += 4) colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+  return [...colours];
+});
+
+// Waits for a frame whose sentence starts with `words`. (Frames a busy
+// machine could not run in time count nothing, and the stages last longer:
+// they are found by what they do, not by their frames.)
+const WaitForStage = (page, words) => page.waitForFunction((w) => {
+  const sentence = document.getElementById('activity-sentence');
+  return sentence && sentence.textContent.startsWith(w);
+}, words, { timeout: 60000 });
+
+test('the page counts a cycling frame and a fade step as the machine did them, and tells the stage', async () => {
+  // Four times the refresh rate: the fan to frame 321 or so, the colours
+  // cycling to 700, the noise, the fade in.
+  const page = await Open('?speed=4&keys=a,b@700,c@3000');
+
+  await WaitForStage(page, 'This frame drew 0 pixels and wrote');
+  let shown = await Shown(page);
+  const cycling = 'This frame drew 0 pixels and wrote all 256 palette entries, 200 of them with new colours.';
+  assert.equal(shown.sentence, cycling);
+  assert.equal(shown.told, cycling, 'a new stage is told');
+  assert.deepEqual(shown.counts, {
+    'pixels drawn': '0', 'DAC entries written': '256', 'with new colours': '200', 'DAC entries read': '0',
+    'BIOS calls': '0', '3C8h writes': '256', '3C9h writes': '768', '3C7h writes': '0', '3C9h reads': '0',
+    '3DAh reads': shown.counts['3DAh reads'],
+  });
+  // The fan's pixels above, the palette written below, with new colours.
+  const colours = new Set(await StripColours(page));
+  for (const [name, rgb] of [['pixels', 0xffb030], ['written', 0x307090], ['new colours', 0x40d0ff]]) {
+    assert.ok(colours.has(rgb), `the strip has no ${name}`);
+  }
+
+  await WaitForStage(page, 'This frame drew 0 pixels and read');
+  shown = await Shown(page);
+  assert.match(shown.sentence, /^This frame drew 0 pixels and read all 256 palette entries back and wrote them again, [0-9]+ with new colours\.$/);
+  assert.equal(shown.counts['DAC entries read'], '256');
+  assert.equal(shown.counts['3C7h writes'], '256');
+  assert.equal(shown.counts['3C9h reads'], '768');
+  assert.match(shown.told, /read all 256 palette entries back/);
+
+  // Hidden with the palette view (F12), the activity is left as it was.
+  await page.keyboard.press('F12');
+  const hidden = (await Shown(page)).frame;
+  await page.waitForTimeout(300);
+  assert.equal((await Shown(page)).frame, hidden);
+  await page.keyboard.press('F12');
+  await page.waitForFunction((f) => window.paletteActivity.frame > f, hidden);
+  await page.close();
 });
 
 test('no errors on the console', () => {

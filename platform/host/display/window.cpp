@@ -10,8 +10,8 @@
 //
 // Keys typed into the window drive the program. Alt+Enter toggles full
 // screen, Ctrl+F5 saves the frame as palette-demo-NNN.png and F12 shows the
-// palette view beside the picture; none of them reaches the program. Closing the window ends the program as the break
-// key does, at any stage.
+// palette view beside the picture, over the frame's activity; none of them reaches the program. Closing the window ends
+// the program as the break key does, at any stage.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -24,6 +24,7 @@
 
 #include <string>
 
+#include "platform/common/activity_view.h"
 #include "platform/common/palette_view.h"
 #include "platform/common/scaler.h"
 #include "platform/host/display/display.h"
@@ -32,6 +33,7 @@
 #include "platform/host/display/window_keys.h"
 #include "platform/host/keyboard/key_input.h"
 #include "platform/host/process/exit.h"
+#include "platform/pc/activity.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
@@ -66,6 +68,7 @@ struct WindowState {
   bool palette_view = false;  // F12: the DAC's grid beside the picture
   bool lost = false;          // the window system's connection broke: nothing more is asked of it
   uint32_t view_dac_generation = 0;
+  int64_t activity_frame = -1;       // whose activity the view shows
   bool covering = false;             // full screen made by covering the screen, where no window manager is
   SDL_Rect windowed = {0, 0, 0, 0};  // where the window was before it covered the screen
 };
@@ -133,7 +136,40 @@ void UpdateLookup(const SDL_PixelFormat* format) {
   w.lookup_valid = true;
 }
 
-// The palette view in the right `view_width` columns of `surface`.
+// With the palette view, its column takes the right of the window, at most a
+// third of its width; the frame's activity takes the bottom of the column.
+int ViewWidth(const SDL_Surface* surface) {
+  if (!g_window.palette_view) return 0;
+  return surface->h < surface->w / 3 ? surface->h : surface->w / 3;
+}
+constexpr int kActivityMargin = 8;
+constexpr int kActivityHeight = common::kActivityPanelHeight + 2 * kActivityMargin;
+int ActivityHeight(const SDL_Surface* surface) {
+  return surface->h / 2 < kActivityHeight ? surface->h / 2 : kActivityHeight;
+}
+
+// The frame's activity under the palette view; true if it was drawn.
+bool DrawActivityBeside(SDL_Surface* surface, int64_t frame) {
+  const int view_width = ViewWidth(surface), height = ActivityHeight(surface);
+  const int left = surface->w - view_width + kActivityMargin, top = surface->h - height;
+  if (view_width <= kActivityMargin || g_window.activity_frame == frame) return false;
+  const SDL_PixelFormat* f = surface->format;
+  const common::ActivityColours colours = {SDL_MapRGB(f, 0, 0, 0),          SDL_MapRGB(f, 0xC0, 0xC0, 0xC0),
+                                           SDL_MapRGB(f, 0x40, 0x40, 0x40), SDL_MapRGB(f, 0xFF, 0xB0, 0x30),
+                                           SDL_MapRGB(f, 0x30, 0x70, 0x90), SDL_MapRGB(f, 0x40, 0xD0, 0xFF),
+                                           SDL_MapRGB(f, 0xFF, 0x50, 0xD0)};
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int pitch_pixels = surface->pitch / 4;
+  uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + static_cast<long>(top) * pitch_pixels + left;
+  common::DrawActivityPanel(pc::ActivityOf(frame), frame, colours, origin, view_width - 2 * kActivityMargin,
+                            height - kActivityMargin, pitch_pixels);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  g_window.activity_frame = frame;
+  return true;
+}
+
+// The palette view in the right `view_width` columns of `surface`, above the
+// frame's activity.
 void DrawPaletteBeside(SDL_Surface* surface, int view_width) {
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
@@ -143,8 +179,8 @@ void DrawPaletteBeside(SDL_Surface* surface, int view_width) {
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const int pitch_pixels = surface->pitch / 4;
   uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + (surface->w - view_width);
-  common::DrawPaletteView(colours, -1, SDL_MapRGB(surface->format, 0, 0, 0), 0, origin, view_width, surface->h,
-                          pitch_pixels);
+  common::DrawPaletteView(colours, -1, SDL_MapRGB(surface->format, 0, 0, 0), 0, origin, view_width,
+                          surface->h - ActivityHeight(surface), pitch_pixels);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   g_window.view_dac_generation = pc::g_adapter.dac_generation;
 }
@@ -162,9 +198,7 @@ void Draw(int64_t frame) {
     HostExit(kExitUsage, message.c_str());
   }
   const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
-  // With the palette view, its square takes the right of the window, at most
-  // a third of its width.
-  const int view_width = w.palette_view ? (surface->h < surface->w / 3 ? surface->h : surface->w / 3) : 0;
+  const int view_width = ViewWidth(surface);
   const Rect fit = FitFourThree(surface->w - view_width, surface->h);
   const bool same_colours = w.lookup_valid && w.format == surface->format->format &&
                             w.lookup_generation == pc::g_adapter.dac_generation &&
@@ -231,6 +265,7 @@ void Draw(int64_t frame) {
   }
   const bool view_changed = view_width > 0 && (w.dirty || w.view_dac_generation != pc::g_adapter.dac_generation);
   if (view_changed) DrawPaletteBeside(surface, view_width);
+  if (view_changed) w.activity_frame = -1;
   if (w.dirty) {
     SDL_UpdateWindowSurface(w.window);
   } else {
@@ -449,12 +484,23 @@ bool Open(std::string& error) {
 // The picture's size changes with the mode: the next frame draws it whole.
 void ModeChanged(uint8_t) { g_window.dirty = true; }
 
+// The activity view alone, where the picture did not change.
+bool ShowActivity(int64_t frame) {
+  SDL_Surface* surface = SDL_GetWindowSurface(g_window.window);
+  if (!surface || !DrawActivityBeside(surface, frame)) return false;
+  const int height = ActivityHeight(surface), view_width = ViewWidth(surface);
+  const SDL_Rect rect = {surface->w - view_width, surface->h - height, view_width, height};
+  SDL_UpdateWindowSurfaceRects(g_window.window, &rect, 1);
+  return true;
+}
+
 void FrameEnded(int64_t frame) {
   g_window.frame = frame;
   if (!g_window.idle) PumpEvents();
-  if (!g_window.window || !Changed(frame) || !DisplayFrameWanted(frame)) return;
-  Draw(frame);
-  DisplayFrameShown(frame, 0);
+  if (!g_window.window || !(Changed(frame) || g_window.palette_view) || !DisplayFrameWanted(frame)) return;
+  const bool changed = Changed(frame);
+  if (changed) Draw(frame);
+  if (ShowActivity(frame) || changed) DisplayFrameShown(frame, 0);
 }
 
 void Close() {

@@ -1,0 +1,41 @@
+// What the program did to the emulated PC in each frame, counted where the
+// machine sees it: at the DAC's and Input Status 1's ports, at the stores
+// into the screen's memory and at the video BIOS's entry. A frame runs from
+// one retrace to the next (clock.h); the clock closes each frame's counts as
+// it ends the frame, before the frame-end hooks, and keeps the last
+// kActivityFrames of them.
+#pragma once
+
+#include <stdint.h>
+
+namespace pc {
+
+struct FrameActivity {
+  int64_t frame;              // which frame these are; -1 for none
+  uint32_t memory_stores;     // bytes stored into the frame buffer or the text window
+  uint32_t entries_written;   // DAC entries completed by a write of their blue through 3C9h
+  uint32_t entries_changed;   // of those, entries that now hold another colour than before
+  uint32_t entries_read;      // DAC entries completed by a read of their blue through 3C9h
+  uint32_t write_index_outs;  // writes of 3C8h
+  uint32_t data_outs;         // writes of 3C9h
+  uint32_t read_index_outs;   // writes of 3C7h
+  uint32_t data_ins;          // reads of 3C9h
+  uint32_t status_ins;        // reads of Input Status 1 (3DAh)
+  uint32_t bios_calls;        // int 10h: the program's, and DOS's for the console
+};
+
+// The frame in progress; the adapter, the memory windows and the BIOS add
+// to it (plain increments: they are on every access).
+extern FrameActivity g_activity;
+
+constexpr int kActivityFrames = 256;
+
+// Nothing counted, no frame kept (power-on, and a new start of the clock).
+void ActivityReset();
+// The clock ends `frame`: its counts are kept and the next frame's start at 0.
+void ActivityEndFrame(int64_t frame);
+// The counts of `frame`, one of the last kActivityFrames that ended; null
+// for any other.
+const FrameActivity* ActivityOf(int64_t frame);
+
+}  // namespace pc
