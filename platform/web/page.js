@@ -764,7 +764,12 @@
   }
   new ResizeObserver(Resize).observe(stage);
   // The one canvas does not scroll with the panel: it follows the view.
-  panel.addEventListener('scroll', Resize);
+  // Scrolling the panel moves the palette view, not its size: the one
+  // canvas follows it without laying the page out again.
+  panel.addEventListener('scroll', () => {
+    FitMonitor();
+    if (program) program._PageRedraw();
+  });
   window.addEventListener('resize', Resize);
 
   Layout();
