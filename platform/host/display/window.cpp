@@ -7,8 +7,8 @@
 // the connection).
 //
 // Keys typed into the window drive the program, but for the host's own keys
-// (window_keys.h). Closing the window ends the program as the break key does,
-// at any stage.
+// (platform/common/host_keys.h). Closing the window ends the program as the
+// break key does, at any stage.
 #include <SDL.h>
 
 #include <string>
@@ -46,21 +46,22 @@ WindowState g_window;
 
 void HandleKey(const SDL_KeyboardEvent& event) {
   pc::DosKey key;
-  switch (MapWindowKey(event.keysym.sym, event.keysym.mod, key)) {
+  common::HostAction host = common::HostAction::kPause;
+  switch (MapWindowKey(event.keysym.sym, event.keysym.mod, key, host)) {
     case WindowKeyAction::kKey: pc::KeyboardPush(key); break;
-    case WindowKeyAction::kToggleFullScreen:
-      if (!event.repeat) {
-        ToggleFullScreen(g_window.window);
-        DrawWholeWindow();
-      }
-      break;
-    case WindowKeyAction::kSaveFrame:
-      if (!event.repeat) SaveScreenshot(g_window.frame);
-      break;
-    case WindowKeyAction::kTogglePaletteView:
-      if (!event.repeat) {
-        ToggleSideViews();
-        DrawWholeWindow();
+    case WindowKeyAction::kHost:
+      if (event.repeat) break;
+      switch (host) {
+        case common::HostAction::kToggleFullScreen:
+          ToggleFullScreen(g_window.window);
+          DrawWholeWindow();
+          break;
+        case common::HostAction::kSaveFrame: SaveScreenshot(g_window.frame); break;
+        case common::HostAction::kTogglePaletteView:
+          ToggleSideViews();
+          DrawWholeWindow();
+          break;
+        default: break;
       }
       break;
     case WindowKeyAction::kNone: break;
