@@ -132,7 +132,7 @@ bool Available() {
   return StartVideo(why);
 }
 
-bool Open(std::string& error) {
+bool Open(const common::Options&, std::string& error) {
   std::string why;
   if (!StartVideo(why)) {
     error = "--display=window: no display server answers (" + why + ")";
