@@ -317,7 +317,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
 
 std::string UsageText(unsigned front) {
   const bool page = front == kPageFront;
-  std::string text = page ? "Usage: the page's address, then ?OPTION&OPTION...\n" : "Usage: palette-demo [OPTION]...\n";
+  std::string text = page ? "Usage: palette-demo in a browser: its page's address, then ?OPTION&OPTION...\n"
+                          : "Usage: palette-demo [OPTION]...\n";
   text +=
       "Shows what the VGA palette can do: a fan of lines whose colours travel,\n"
       "then a picture that fades in from black and out again.\n"
