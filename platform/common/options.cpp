@@ -269,8 +269,10 @@ const size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 namespace {
 
-// The usage's column where the help starts.
+// The usage's column where the help starts; the page's, past its longest
+// synopsis.
 constexpr size_t kHelpColumn = 25;
+constexpr size_t kPageHelpColumn = 27;
 
 // The row that parses option `name`.
 const OptionRow* FindOption(const std::string& name) {
@@ -317,6 +319,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
 
 std::string UsageText(unsigned front) {
   const bool page = front == kPageFront;
+  const size_t column = page ? kPageHelpColumn : kHelpColumn;
   std::string text = page ? "Usage: palette-demo in a browser: its page's address, then ?OPTION&OPTION...\n"
                           : "Usage: palette-demo [OPTION]...\n";
   text +=
@@ -329,10 +332,10 @@ std::string UsageText(unsigned front) {
     const char* synopsis = page ? option.synopsis + 2 : option.synopsis;
     // The synopsis padded to the help's column, or two spaces past it.
     const size_t width = 2 + strlen(synopsis);
-    text.append(2, ' ').append(synopsis).append(width + 2 > kHelpColumn ? 2 : kHelpColumn - width, ' ');
+    text.append(2, ' ').append(synopsis).append(width + 2 > column ? 2 : column - width, ' ');
     for (const char* help = option.help; *help; ++help) {
       text += *help;
-      if (*help == '\n') text.append(kHelpColumn, ' ');
+      if (*help == '\n') text.append(column, ' ');
     }
     text += '\n';
   }
