@@ -77,7 +77,12 @@ void MarkdownSynopsis() {
   bool flags = false;
   for (size_t i = 0; i < common::kOptionCount; ++i) {
     const common::OptionRow& row = common::kOptions[i];
-    if (!(row.fronts & common::kNativeFront) || !row.readme) continue;
+    const bool second = i > 0 && strcmp(common::kOptions[i - 1].name, row.name) == 0;
+    if (!(row.fronts & common::kNativeFront) || (second && !row.readme)) continue;
+    if (!row.readme) {
+      fprintf(stderr, "doc-blocks: %s has no form for the README's synopsis\n", row.synopsis);
+      exit(1);
+    }
     const bool repeatable = i + 1 < common::kOptionCount && strcmp(common::kOptions[i + 1].name, row.name) == 0;
     const std::string item = std::string("[") + row.readme + "]" + (repeatable ? "..." : "");
     // The options without a value, on a line of their own.

@@ -31,6 +31,9 @@ def main():
     parser.add_argument("--root", default=ROOT, help="the tree whose files are read")
     args = parser.parse_args()
     tool = os.path.join(args.build, "doc-blocks")
+    if not os.access(tool, os.X_OK):
+        print(f"{tool} is not built (cmake --build {args.build} --target doc-blocks)", file=sys.stderr)
+        return 1
     faults = 0
     for name, kind, start, end, blocks in FILES:
         path = os.path.join(args.root, name)
@@ -50,7 +53,11 @@ def main():
             if j == len(lines):
                 print(f"{name}: the block {block} has no '{end}'", file=sys.stderr)
                 return 1
-            made = subprocess.run([tool, kind, block], check=True, capture_output=True, text=True).stdout
+            made = subprocess.run([tool, kind, block], capture_output=True, text=True)
+            if made.returncode != 0:
+                print(f"{name}: the block {block}: {made.stderr.strip()}", file=sys.stderr)
+                return 1
+            made = made.stdout
             made_lines = made.rstrip("\n").split("\n")
             if lines[i:j] != made_lines:
                 faults += 1
