@@ -1,5 +1,7 @@
-// The VGA access layer: the only code that touches the display hardware, and
-// only through the platform's port I/O, video BIOS call and byte fill.
+// The VGA access layer: the program's own routines for the card, the only
+// code that touches the display hardware, and only through the platform's
+// port I/O, video BIOS call and byte fill. It is not the emulated card the
+// native program and the page run it on: that is platform/pc/.
 #pragma once
 
 #include <stdint.h>

@@ -1,10 +1,13 @@
-// The command line: a table of options, which both parses the arguments and
-// prints the usage.
+// The command line: a table of options, which parses the arguments, prints
+// the usage, says which front takes each option, and holds what the README's
+// synopsis and the manual page say of them.
 #include "platform/common/options.h"
 
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <initializer_list>
 
 #include "platform/common/key_script_parser.h"
 #include "platform/common/message.h"
@@ -100,7 +103,7 @@ bool ParseRecord(const std::string& value, Options& options, std::string& error)
 
 // `value` into `target` if it is one of `words`; else an error that lists
 // them ("NAME: 'VALUE' is not a, b, c or d").
-bool TakeWord(const char* name, const std::string& value, const char* const (&words)[4], std::string& target,
+bool TakeWord(const char* name, const std::string& value, std::initializer_list<const char*> words, std::string& target,
               std::string& error) {
   for (const char* word : words) {
     if (value == word) {
@@ -108,19 +111,24 @@ bool TakeWord(const char* name, const std::string& value, const char* const (&wo
       return true;
     }
   }
-  error = std::string(name) + ": '" + Printable(value) + "' is not " + words[0] + ", " + words[1] + ", " + words[2] +
-          " or " + words[3];
+  error = std::string(name) + ": '" + Printable(value) + "' is not ";
+  size_t i = 0;
+  for (const char* word : words) {
+    error += word;
+    ++i;
+    if (i + 1 < words.size()) error += ", ";
+    if (i + 1 == words.size()) error += " or ";
+  }
   return false;
 }
 
 bool ParseDisplay(const std::string& value, Options& options, std::string& error) {
-  static const char* const kDisplays[] = {"auto", "window", "terminal", "none"};
-  return TakeWord("--display", value, kDisplays, options.display, error);
+  return TakeWord("--display", value, {"auto", "window", "terminal", "none"}, options.display, error);
 }
 
 bool ParseTerminalColours(const std::string& value, Options& options, std::string& error) {
-  static const char* const kModes[] = {"auto", "palette", "truecolor", "256"};
-  return TakeWord("--terminal-colours", value, kModes, options.terminal_colours, error);
+  return TakeWord("--terminal-colours", value, {"auto", "palette", "truecolor", "256"}, options.terminal_colours,
+                  error);
 }
 
 bool ParseKeys(const std::string& value, Options& options, std::string& error) {
@@ -140,57 +148,154 @@ bool ParseKeys(const std::string& value, Options& options, std::string& error) {
 bool TakeHelp(const std::string&, Options& options, std::string&) { return options.help = true; }
 bool TakeVersion(const std::string&, Options& options, std::string&) { return options.version = true; }
 
-struct OptionSpec {
-  const char* name;
-  bool takes_value;  // NAME=VALUE; otherwise NAME alone
-  bool (*take)(const std::string& value, Options& options, std::string& error);
-  // The usage: the option as written, then its help, lines split by LF.
-  const char* synopsis;
-  const char* help;
-};
+constexpr unsigned kBoth = kNativeFront | kPageFront;
 
-// In the usage's order. An option shown in two forms has two rows; the first
-// parses it.
-const OptionSpec kOptions[] = {
-    {"--display", true, ParseDisplay, "--display=NAME", "auto (default), window, terminal or none"},
-    {"--speed", true, ParseSpeed, "--speed=SPEED",
-     "realtime (default, 70.0863 frames a second),\nmax (no waiting at all), or a factor such as 0.5"},
-    {"--keys", true, ParseKeys, "--keys=SCRIPT",
+}  // namespace
+
+const OptionRow kOptions[] = {
+    {"--display", true, ParseDisplay, kNativeFront, "display: the page has one display, its canvas", "--display=NAME",
+     "auto (default), window, terminal or none", "--display=auto|window|terminal|none", nullptr,
+     "Where the emulated monitor is shown:\n"
+     ".B auto\n"
+     "(the default) takes the window where a display server answers, else the\n"
+     "terminal where standard output is one, else\n"
+     ".BR none .\n"
+     "A display that is named and cannot open is an error (status 64); so is the\n"
+     "window when its libraries (SDL2, loaded only for it) cannot be loaded, where\n"
+     ".B auto\n"
+     "goes on to the terminal.\n"},
+    {"--speed", true, ParseSpeed, kBoth, nullptr, "--speed=SPEED",
+     "realtime (default, 70.0863 frames a second),\nmax (no waiting at all), or a factor such as 0.5",
+     "--speed=realtime|max|FACTOR", nullptr,
+     ".B realtime\n"
+     "(the default) runs at the VGA's 70.0863 frames a second;\n"
+     ".B max\n"
+     "runs as fast as the machine can, frame for frame the same on every run; a\n"
+     "factor from 0.01 to 100 scales the refresh rate, so\n"
+     ".B 0.5\n"
+     "shows everything at half speed.\n"},
+    {"--keys", true, ParseKeys, kBoth, nullptr, "--keys=SCRIPT",
      "press keys at frames: KEY[@FRAME],... where KEY is a\ncharacter, a name (enter esc space tab backspace\n"
-     "comma at ctrl-c f1..f10 up down left right pause)\nor #N"},
-    {"--snapshot", true, ParseSnapshot, "--snapshot=FRAME:FILE.png",
-     "save frame FRAME as an indexed PNG, 320x200 or\nthe 720x400 text screen (repeatable)"},
-    {"--snapshot", true, ParseSnapshot, "--snapshot=FRAME:FILE.txt", "save the text screen of frame FRAME as text"},
-    {"--record", true, ParseRecord, "--record=[FIRST-LAST:]FILE",
+     "comma at ctrl-c f1..f10 up down left right pause)\nor #N",
+     "--keys=SCRIPT", nullptr,
+     "Presses keys at given frames instead of reading the keyboard.\n"
+     ".I SCRIPT\n"
+     "is a comma-separated list of\n"
+     ".IR KEY [@ FRAME ],\n"
+     "where\n"
+     ".I KEY\n"
+     "is one printable character other than\n"
+     ".B ,\n"
+     "and\n"
+     ".BR @ ,\n"
+     "a name\n"
+     ".RB ( enter \", \" esc \", \" space \", \" tab \", \" backspace \", \" comma \", \" at ,\n"
+     ".BR ctrl\\-c \", \" f1 \" to \" f10 \", \" up \", \" down \", \" left \", \" right \", \" pause ),\n"
+     "or\n"
+     ".BI # N\n"
+     "for a raw code 0 to 255.\n"
+     "An item without\n"
+     ".BI @ FRAME\n"
+     "is pressed at the frame of the item before it (frame 0 for the first); frames\n"
+     "never go backwards.\n"
+     "Frame\n"
+     ".I n\n"
+     "is the picture shown after the\n"
+     ".IR n -th\n"
+     "vertical retrace.\n"},
+    {"--snapshot", true, ParseSnapshot, kBoth, nullptr, "--snapshot=FRAME:FILE.png",
+     "save frame FRAME as an indexed PNG, 320x200 or\nthe 720x400 text screen (repeatable)",
+     "--snapshot=FRAME:FILE.png|FILE.txt", nullptr,
+     "Saves frame\n"
+     ".I FRAME\n"
+     "as an 8-bit indexed PNG whose palette is the DAC: 320x200 in the graphics\n"
+     "mode, 720x400 in text mode.\n"},
+    {"--snapshot", true, ParseSnapshot, kBoth, nullptr, "--snapshot=FRAME:FILE.txt",
+     "save the text screen of frame FRAME as text", nullptr, nullptr,
+     "Saves the text screen of frame\n"
+     ".I FRAME\n"
+     "as its 25 rows of text, trailing spaces trimmed.\n"
+     "In a graphics frame there is no text screen: a warning says so and nothing is\n"
+     "written.\n"
+     "Either form may be given as often as wanted.\n"},
+    {"--snapshot", true, nullptr, kPageFront, nullptr, "--snapshot=FRAME", "save frame FRAME as palette-demo-FRAME.png",
+     nullptr, nullptr, nullptr},
+    {"--record", true, ParseRecord, kNativeFront, "record: the page cannot record; the command line's --record can",
+     "--record=[FIRST-LAST:]FILE",
      "record the graphics part, or frames FIRST to\nLAST with the text screens, as FILE.webp, .gif,\n"
-     ".mp4, .webm or .mkv"},
-    {"--terminal-colours", true, ParseTerminalColours, "--terminal-colours=MODE",
+     ".mp4, .webm or .mkv",
+     "--record=[FIRST-LAST:]FILE.webp|.gif|.mp4|.webm|.mkv",
+     ".BR \\-\\-record= [\\c\n"
+     ".IR FIRST \\- LAST :]\\c\n"
+     ".IR FILE .webp|.gif|.mp4|.webm|.mkv\n",
+     "Records the graphics part, from the switch to the 256-colour mode to the\n"
+     "switch back, with its true timing: a lossless animated WebP, a GIF at 50\n"
+     "frames a second, an H.264 MP4 or VP9 WebM video at 1600x1200, or a lossless\n"
+     "FFV1 Matroska file; with\n"
+     ".IR FIRST \\- LAST\n"
+     "every frame from\n"
+     ".I FIRST\n"
+     "to\n"
+     ".IR LAST ,\n"
+     "the text screens included, so\n"
+     ".B 0\\-:\n"
+     "records the whole program.\n"
+     "The text screens fill the same 4:3 picture; a Matroska file that holds them\n"
+     "is 720x400, a WebP or GIF 640x400.\n"},
+    {"--terminal-colours", true, ParseTerminalColours, kNativeFront, "terminal-colours: the page has no terminal",
+     "--terminal-colours=MODE",
      "the terminal display's colours: auto (default),\npalette (the terminal's own palette is the DAC),\n"
-     "truecolor (24-bit) or 256 (the 256-colour cube)"},
-    {"--help", false, TakeHelp, "--help", "show this help and exit"},
-    {"--version", false, TakeVersion, "--version", "show the version and exit"},
+     "truecolor (24-bit) or 256 (the 256-colour cube)",
+     "--terminal-colours=auto|palette|truecolor|256", nullptr,
+     "How the terminal display colours its cells:\n"
+     ".B auto\n"
+     "(the default) takes the terminal's own palette where the terminal answers for\n"
+     "it, else 24-bit or 256 colours as\n"
+     ".B COLORTERM\n"
+     "says; in xterm, which repaints every cell whose palette entry changes, the\n"
+     "256 colours, which cost it and its X server the least;\n"
+     ".BR palette ,\n"
+     ".B truecolor\n"
+     "and\n"
+     ".B 256\n"
+     "take that mode whatever the terminal.\n"},
+    {"--help", false, TakeHelp, kBoth, nullptr, "--help", "show this help and exit", "--help", nullptr,
+     "Shows a summary of the options and exits.\n"},
+    {"--version", false, TakeVersion, kBoth, nullptr, "--version", "show the version and exit", "--version", nullptr,
+     "Shows the version and exits.\n"},
 };
 
-// The usage's column where the help starts.
-constexpr size_t kHelpColumn = 25;
+const size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
-const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& option : kOptions) {
-    if (name == option.name) return &option;
+namespace {
+
+// The usage's column where the help starts; the page's, past its longest
+// synopsis.
+constexpr size_t kHelpColumn = 25;
+constexpr size_t kPageHelpColumn = 27;
+
+// The row that parses option `name`.
+const OptionRow* FindOption(const std::string& name) {
+  for (const OptionRow& option : kOptions) {
+    if (name == option.name && option.take) return &option;
   }
   return nullptr;
 }
 
 }  // namespace
 
-bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error) {
+bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error, unsigned front) {
   options = Options();
   // Every option but --snapshot once at most: a second would silently win.
   std::vector<const char*> given;
   for (const std::string& arg : args) {
     const size_t equals = arg.find('=');
     const bool has_value = equals != std::string::npos;
-    const OptionSpec* option = FindOption(arg == "-h" ? "--help" : arg.substr(0, equals));
+    const OptionRow* option = FindOption(arg == "-h" ? "--help" : arg.substr(0, equals));
+    if (option && !(option->fronts & front)) {
+      error = option->refusal;
+      return false;
+    }
     if (option && option->takes_value && !has_value) {
       error = std::string(option->name) + " needs a value: " + option->name + "=...";
       return false;
@@ -212,21 +317,36 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
   return true;
 }
 
-std::string UsageText() {
-  std::string text =
-      "Usage: palette-demo [OPTION]...\n"
+std::string UsageText(unsigned front) {
+  const bool page = front == kPageFront;
+  const size_t column = page ? kPageHelpColumn : kHelpColumn;
+  std::string text = page ? "Usage: palette-demo in a browser: its page's address, then ?OPTION&OPTION...\n"
+                          : "Usage: palette-demo [OPTION]...\n";
+  text +=
       "Shows what the VGA palette can do: a fan of lines whose colours travel,\n"
       "then a picture that fades in from black and out again.\n"
       "\n";
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionRow& option : kOptions) {
+    if (!(option.fronts & front)) continue;
+    // The query string's form has no dashes.
+    const char* synopsis = page ? option.synopsis + 2 : option.synopsis;
     // The synopsis padded to the help's column, or two spaces past it.
-    const size_t width = 2 + strlen(option.synopsis);
-    text.append(2, ' ').append(option.synopsis).append(width + 2 > kHelpColumn ? 2 : kHelpColumn - width, ' ');
+    const size_t width = 2 + strlen(synopsis);
+    text.append(2, ' ').append(synopsis).append(width + 2 > column ? 2 : column - width, ' ');
     for (const char* help = option.help; *help; ++help) {
       text += *help;
-      if (*help == '\n') text.append(kHelpColumn, ' ');
+      if (*help == '\n') text.append(column, ' ');
     }
     text += '\n';
+  }
+  if (page) {
+    text +=
+        "\n"
+        "Every option but snapshot may be given once.\n"
+        "\n"
+        "The run ends with the code of the last key pressed; 64 for a bad option\n"
+        "or script, 66 when the keys ran out.\n";
+    return text;
   }
   text +=
       "\n"

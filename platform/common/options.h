@@ -2,6 +2,7 @@
 // arguments; with none of these the program is exactly the demonstration.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -37,11 +38,46 @@ struct Options {
 // The exit status for a bad option or key script.
 constexpr int kExitUsage = 64;
 
-// Parses the arguments after the program name. On a fault returns false with
-// `error` naming it in one line.
-bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error);
+// The fronts an option applies to, as bits: the native program's command
+// line, and the page's query string (`name=value` for `--name=value`).
+enum OptionFront : unsigned {
+  kNativeFront = 1,
+  kPageFront = 2,
+};
 
-// The text --help prints.
-std::string UsageText();
+// One row of the options' table: what parses the option, and what the usage,
+// the README's synopsis and the manual page say of it.
+struct OptionRow {
+  const char* name;
+  bool takes_value;  // NAME=VALUE; otherwise NAME alone
+  // Null for a row only the docs show (the page's `snapshot=FRAME`, which the
+  // page writes out as the command line's form).
+  bool (*take)(const std::string& value, Options& options, std::string& error);
+  unsigned fronts;      // OptionFront bits
+  const char* refusal;  // why a front it does not apply to refuses it
+  // The usage: the option as written, then its help, lines split by LF.
+  const char* synopsis;
+  const char* help;
+  // The README's synopsis: the option with its values spelled out; null for
+  // none (a second row of the same option).
+  const char* readme;
+  // The manual page: its tag where it is not the synopsis, and its text (roff).
+  const char* man_tag;
+  const char* man;
+};
+
+// In the usage's order. An option shown in two forms has two rows; the first
+// parses it.
+extern const OptionRow kOptions[];
+extern const size_t kOptionCount;
+
+// Parses the arguments after the program name, for `front`: an option that
+// does not apply to it is refused. On a fault returns false with `error`
+// naming it in one line.
+bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error,
+                      unsigned front = kNativeFront);
+
+// The text --help prints; for the page, its options in the query string's form.
+std::string UsageText(unsigned front = kNativeFront);
 
 }  // namespace common

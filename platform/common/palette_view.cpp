@@ -30,15 +30,15 @@ int PaletteViewEntryAt(int x, int y, int width, int height) {
 }
 
 void DrawPaletteView(const uint32_t colours[256], int marked, uint32_t background, uint32_t mark, uint32_t* pixels,
-                     int width, int height, int pitch_pixels) {
+                     int width, int height, int stride_pixels) {
   const PaletteViewLayout l = PaletteViewLayoutFor(width, height);
   const int cell = l.pitch - l.gap;
-  // The mark's frame: a tenth of the cell, at least one dot.
-  const int frame = cell / 10 > 1 ? cell / 10 : 1;
+  // The mark's outline: a tenth of the cell, at least one dot.
+  const int outline = cell / 10 > 1 ? cell / 10 : 1;
   // Row by row in spans: the view is redrawn whenever the DAC changes, which
   // while the colours cycle is every frame.
   for (int y = 0; y < height; ++y) {
-    uint32_t* row = pixels + static_cast<long>(y) * pitch_pixels;
+    uint32_t* row = pixels + static_cast<long>(y) * stride_pixels;
     const int cell_row = l.pitch && y >= l.top ? (y - l.top) / l.pitch : -1;
     const int in_y = l.pitch && y >= l.top ? (y - l.top) % l.pitch : 0;
     if (cell_row < 0 || cell_row >= kCellsPerRow || in_y >= cell) {
@@ -46,7 +46,7 @@ void DrawPaletteView(const uint32_t colours[256], int marked, uint32_t backgroun
       continue;
     }
     const bool marked_row = marked / kCellsPerRow == cell_row;
-    const bool marked_edge_row = marked_row && (in_y < frame || in_y >= cell - frame);
+    const bool marked_edge_row = marked_row && (in_y < outline || in_y >= cell - outline);
     int x = 0;
     for (; x < l.left; ++x) row[x] = background;
     for (int column = 0; column < kCellsPerRow; ++column) {
@@ -54,7 +54,7 @@ void DrawPaletteView(const uint32_t colours[256], int marked, uint32_t backgroun
       const uint32_t colour = colours[entry];
       uint32_t* span = row + x;
       if (entry == marked) {
-        for (int i = 0; i < cell; ++i) span[i] = marked_edge_row || i < frame || i >= cell - frame ? mark : colour;
+        for (int i = 0; i < cell; ++i) span[i] = marked_edge_row || i < outline || i >= cell - outline ? mark : colour;
       } else {
         for (int i = 0; i < cell; ++i) span[i] = colour;
       }

@@ -18,10 +18,10 @@ struct PaletteViewLayout {
 PaletteViewLayout PaletteViewLayoutFor(int width, int height);
 
 // Draws the view into `pixels`, a `width` x `height` area whose rows are
-// `pitch_pixels` apart: cell i in `colours[i]`, the rest in `background`,
-// and the cell of entry `marked` (none when outside 0 to 255) framed in `mark`.
+// `stride_pixels` apart: cell i in `colours[i]`, the rest in `background`,
+// and the cell of entry `marked` (none when outside 0 to 255) outlined in `mark`.
 void DrawPaletteView(const uint32_t colours[256], int marked, uint32_t background, uint32_t mark, uint32_t* pixels,
-                     int width, int height, int pitch_pixels);
+                     int width, int height, int stride_pixels);
 
 // The entry whose cell holds the point (x, y) of such a view; -1 for a gap,
 // the border or a point outside.

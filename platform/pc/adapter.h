@@ -1,5 +1,5 @@
 // The virtual VGA adapter: the registers the demonstration reaches through
-// port I/O, the 64 KiB frame-buffer window at A000h, the text window at
+// port I/O, the 64 KiB of video memory at A000h, the text window at
 // B800h and the mode the video BIOS last set. One plain struct holds it all.
 #pragma once
 
@@ -11,7 +11,7 @@ namespace pc {
 
 constexpr uint16_t kFrameBufferSegment = 0xA000;
 
-constexpr int kWindowBytes = 65536;
+constexpr int kVramBytes = 65536;  // A000:0000 to A000:FFFF
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr int kPictureBytes = kScreenWidth * kScreenHeight;
@@ -43,7 +43,7 @@ struct Adapter {
   uint8_t mode;              // last mode set through int 10h
   uint32_t dac_generation;   // bumped on every DAC write, so viewers can tell a change
   uint32_t vram_generation;  // bumped on every frame-buffer store
-  uint8_t vram[kWindowBytes];
+  uint8_t vram[kVramBytes];
   TextScreen text;  // mode 03h's memory and cursor
 };
 

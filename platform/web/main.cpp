@@ -15,32 +15,12 @@
 #include "platform/platform.h"
 #include "platform/web/page.h"
 
-namespace {
-
-// What the page cannot do, refused as the command line refuses a bad option.
-bool RefusedHere(const common::Options& options, std::string& error) {
-  if (options.display != "auto") {
-    error = "display: the page has one display, its canvas";
-    return false;
-  }
-  if (!options.record.empty()) {
-    error = "record: the page cannot record; the command line's --record can";
-    return false;
-  }
-  if (options.terminal_colours != "auto") {
-    error = "terminal-colours: the page has no terminal";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   common::Options options;
   std::string error;
-  if (!common::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error) ||
-      !RefusedHere(options, error)) {
+  // What the page cannot do is refused as the command line refuses a bad
+  // option: the options' table says which those are.
+  if (!common::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error, common::kPageFront)) {
     web::PageRefuse(error.c_str());
     return common::kExitUsage;
   }
@@ -49,7 +29,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.help) {
-    web::PageShowUsage(common::UsageText().c_str());
+    web::PageShowUsage(common::UsageText(common::kPageFront).c_str());
     return 0;
   }
 

@@ -227,7 +227,7 @@ TEST_F(AdapterTest, ModeSetsLoadTheMeasuredTablesAndClear) {
   SetGraphicsMode();
   EXPECT_EQ(pc::g_adapter.mode, 0x13);
   EXPECT_EQ(pc::g_adapter.pel_mask, 0xFF);
-  for (int i = 0; i < pc::kWindowBytes; ++i) ASSERT_EQ(pc::g_adapter.vram[i], 0) << "offset " << i;
+  for (int i = 0; i < pc::kVramBytes; ++i) ASSERT_EQ(pc::g_adapter.vram[i], 0) << "offset " << i;
   for (int i = 0; i < 256; ++i) EXPECT_EQ(Dac(i), mode13h[i]) << "mode 13h, entry " << i;
 
   SetTextMode();
@@ -313,7 +313,7 @@ TEST_F(AdapterTest, PlotPixelWrapsRowsAndTheWindow) {
     ++colour;
   }
   int stored = 0;
-  for (int i = 0; i < pc::kWindowBytes; ++i) stored += pc::g_adapter.vram[i] != 0;
+  for (int i = 0; i < pc::kVramBytes; ++i) stored += pc::g_adapter.vram[i] != 0;
   EXPECT_EQ(stored, 5) << "each PlotPixel stores exactly one byte";
 }
 

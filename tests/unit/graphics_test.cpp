@@ -42,7 +42,7 @@ std::vector<Pixel> LinePixels(int x1, int y1, int x2, int y2) {
   std::vector<Pixel> pixels;
   memset(pc::g_adapter.vram, 0, sizeof pc::g_adapter.vram);
   DrawLine(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2), 1);
-  for (int i = 0; i < pc::kWindowBytes; ++i) {
+  for (int i = 0; i < pc::kVramBytes; ++i) {
     if (pc::g_adapter.vram[i]) pixels.push_back({i % 320, i / 320});
   }
   return pixels;
@@ -286,7 +286,7 @@ TEST_F(GraphicsTest, TheFanLeavesItsCornersBordersAndPalette) {
     ASSERT_LE(vram[i], 199) << "offset " << i;
   }
   EXPECT_EQ(background, 638);
-  for (int i = pc::kPictureBytes; i < pc::kWindowBytes; ++i) ASSERT_EQ(vram[i], 0) << "offset " << i;
+  for (int i = pc::kPictureBytes; i < pc::kVramBytes; ++i) ASSERT_EQ(vram[i], 0) << "offset " << i;
 
   // Pair 320's lines end at (319, 198) and (1, 1); column 0 is pair 0's.
   EXPECT_EQ(at(319, 198), 122);

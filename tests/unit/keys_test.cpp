@@ -149,7 +149,8 @@ TEST(KeyDecoderTest, TheTerminalsAnswersAreNeverKeys) {
 
 #ifdef PALETTE_DEMO_HAVE_SDL
 // A window key gives the codes the terminal gives for the same key, and the
-// two keys the host keeps never reach the program.
+// keys the host keeps never reach the program (for those, `codes` holds the
+// host's action).
 TEST(WindowKeysTest, KeysGiveTheTerminalsCodes) {
   const struct {
     SDL_Keycode sym;
@@ -184,10 +185,14 @@ TEST(WindowKeysTest, KeysGiveTheTerminalsCodes) {
       {SDLK_INSERT, 0, WindowKeyAction::kKey, {0, 82}, "\033[2~"},
       {SDLK_DELETE, 0, WindowKeyAction::kKey, {0, 83}, "\033[3~"},
       {SDLK_PAUSE, 0, WindowKeyAction::kKey, {kPause}, "\033[57362u"},
-      {SDLK_RETURN, KMOD_LALT, WindowKeyAction::kToggleFullScreen, {}, nullptr},
-      {SDLK_KP_ENTER, KMOD_RALT, WindowKeyAction::kToggleFullScreen, {}, nullptr},
-      {SDLK_F5, KMOD_LCTRL, WindowKeyAction::kSaveFrame, {}, nullptr},
-      {SDLK_F12, 0, WindowKeyAction::kTogglePaletteView, {}, nullptr},
+      {SDLK_RETURN, KMOD_LALT, WindowKeyAction::kHost, {int(HostAction::kToggleFullScreen)}, nullptr},
+      {SDLK_KP_ENTER, KMOD_RALT, WindowKeyAction::kHost, {int(HostAction::kToggleFullScreen)}, nullptr},
+      {SDLK_RETURN, KMOD_LALT | KMOD_LCTRL, WindowKeyAction::kHost, {int(HostAction::kToggleFullScreen)}, nullptr},
+      {SDLK_F5, KMOD_LCTRL, WindowKeyAction::kHost, {int(HostAction::kSaveFrame)}, nullptr},
+      {SDLK_F12, 0, WindowKeyAction::kHost, {int(HostAction::kTogglePaletteView)}, nullptr},
+      {SDLK_F12, KMOD_LSHIFT, WindowKeyAction::kHost, {int(HostAction::kTogglePaletteView)}, nullptr},
+      // The page's own keys are the program's in the window.
+      {SDLK_TAB, KMOD_LSHIFT | KMOD_LCTRL, WindowKeyAction::kKey, {0, 15}, nullptr},
       // Keys with text come as text events, and keys DOS has no code for
       // give nothing.
       {SDLK_a, 0, WindowKeyAction::kNone, {}, nullptr},
@@ -199,7 +204,9 @@ TEST(WindowKeysTest, KeysGiveTheTerminalsCodes) {
   for (const auto& c : cases) {
     const std::string name = SDL_GetKeyName(c.sym) + std::string(" with modifiers ") + std::to_string(c.modifiers);
     pc::DosKey key = pc::CharKey(255);
-    EXPECT_EQ(static_cast<int>(MapWindowKey(c.sym, c.modifiers, key)), static_cast<int>(c.action)) << name;
+    common::HostAction host = common::HostAction::kMoveFocus;
+    EXPECT_EQ(static_cast<int>(MapWindowKey(c.sym, c.modifiers, key, host)), static_cast<int>(c.action)) << name;
+    if (c.action == WindowKeyAction::kHost) EXPECT_EQ(std::vector<int>{int(host)}, c.codes) << name;
     if (c.action != WindowKeyAction::kKey) continue;
     std::vector<int> codes;
     Append(key, codes);

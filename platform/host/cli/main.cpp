@@ -14,7 +14,6 @@
 #include "platform/host/capture/recorder.h"
 #include "platform/host/capture/snapshot.h"
 #include "platform/host/display/display.h"
-#include "platform/host/display/terminal_display.h"
 #include "platform/host/keyboard/key_input.h"
 #include "platform/host/process/break_key.h"
 #include "platform/host/process/exit.h"
@@ -104,8 +103,7 @@ int main(int argc, char** argv) {
 
   if (bench::FrameLogStart()) HostAtExit(bench::FrameLogFinish);
   DisplaySetFrameSaver(WriteAdapterPng);
-  TerminalDisplayChooseColours(options.terminal_colours);
-  if (!DisplayStart(display, error)) HostExit(kExitUsage, error.c_str());
+  if (!DisplayStart(display, options, error)) HostExit(kExitUsage, error.c_str());
   HostAtExit(DisplayStop);
   pc::BiosAddModeSetHook(ClearTerminalOnTextMode);
   SnapshotsStart(std::move(options.snapshots));

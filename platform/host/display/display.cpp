@@ -9,7 +9,7 @@ namespace host {
 namespace {
 
 bool Always() { return true; }
-bool OpenNothing(std::string&) { return true; }
+bool OpenNothing(const common::Options&, std::string&) { return true; }
 void IgnoreMode(uint8_t) {}
 void IgnoreFrame(int64_t) {}
 void CloseNothing() {}
@@ -50,8 +50,8 @@ const Display* FindDisplay(const std::string& name) {
   return nullptr;
 }
 
-bool DisplayStart(const Display* display, std::string& error) {
-  if (!display->open(error)) return false;
+bool DisplayStart(const Display* display, const common::Options& options, std::string& error) {
+  if (!display->open(options, error)) return false;
   g_display = display;
   pc::ClockAddFrameEndHook(FrameEnded);
   pc::BiosAddModeSetHook(ModeSet);

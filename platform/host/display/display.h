@@ -7,14 +7,17 @@
 
 #include <string>
 
+#include "platform/common/options.h"
+
 namespace host {
 
 struct Display {
   const char* name;
   // Whether the display could open here; `auto` takes the first that can.
   bool (*available)();
-  // Prepares the display at start-up; false with `error` set if it cannot.
-  bool (*open)(std::string& error);
+  // Prepares the display at start-up, with the settings of the run (those it
+  // has are its own to read); false with `error` set if it cannot.
+  bool (*open)(const common::Options& options, std::string& error);
   // The video BIOS set `mode` (13h or 03h).
   void (*mode_changed)(uint8_t mode);
   // Frame `frame` ended: the adapter holds what it showed.
@@ -36,9 +39,9 @@ extern const Display kNoDisplay;
 // The display named `name`, or `auto`'s choice; null for an unknown name.
 const Display* FindDisplay(const std::string& name);
 
-// Opens `display` and hooks it to the BIOS's mode sets and the clock's frame
-// ends.
-bool DisplayStart(const Display* display, std::string& error);
+// Opens `display` with the run's `options` and hooks it to the BIOS's mode
+// sets and the clock's frame ends.
+bool DisplayStart(const Display* display, const common::Options& options, std::string& error);
 void DisplayStop();
 
 // For a display's frame_ended: whether frame `frame` is worth showing. In

@@ -18,7 +18,6 @@
 #include <string>
 
 #include "platform/host/display/display.h"
-#include "platform/host/display/terminal_display.h"
 #include "platform/host/display/terminal_painter.h"
 #include "platform/host/keyboard/key_input.h"
 #include "platform/host/process/exit.h"
@@ -247,12 +246,13 @@ bool MayKeepAPalette() {
   return !term || (strcmp(term, "linux") != 0 && strcmp(term, "dumb") != 0);
 }
 
-bool Open(std::string& error) {
+bool Open(const common::Options& options, std::string& error) {
   if (!Available()) {
     error = "--display=terminal: standard output is not a terminal";
     return false;
   }
   TerminalState& t = g_terminal;
+  t.choice = options.terminal_colours;
   const char* colour_term = getenv("COLORTERM");
   const bool true_colour = colour_term && (strcmp(colour_term, "truecolor") == 0 || strcmp(colour_term, "24bit") == 0);
   t.colours = true_colour ? TerminalColours::kTrueColour : TerminalColours::kCube256;
@@ -339,8 +339,6 @@ void Close() {
 }
 
 }  // namespace
-
-void TerminalDisplayChooseColours(const std::string& mode) { g_terminal.choice = mode; }
 
 const Display kTerminalDisplay = {"terminal", Available, Open, ModeChanged, FrameEnded, Close};
 

@@ -1,16 +1,53 @@
 // Window key events to DOS key codes.
 #include "platform/host/display/window_keys.h"
+
+#include <stdio.h>
+
 #include "platform/pc/dos_keys.h"
 
 namespace host {
 
-WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& key) {
+namespace {
+
+// The key's name as the host keys' table writes it (a browser's
+// KeyboardEvent.key); null for a key no host key could be.
+const char* HostKeyName(SDL_Keycode sym, char (&buffer)[8]) {
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+    snprintf(buffer, sizeof buffer, "F%d", 1 + (sym - SDLK_F1));
+    return buffer;
+  }
+  if (sym >= SDLK_a && sym <= SDLK_z) {
+    buffer[0] = static_cast<char>(sym);
+    buffer[1] = '\0';
+    return buffer;
+  }
+  switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return "Enter";
+    case SDLK_ESCAPE: return "Escape";
+    case SDLK_TAB: return "Tab";
+    case SDLK_PAUSE: return "Pause";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& key, common::HostAction& host) {
   const bool alt = (modifiers & KMOD_ALT) != 0;
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
   const bool shift = (modifiers & KMOD_SHIFT) != 0;
-  if (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) return WindowKeyAction::kToggleFullScreen;
-  if (ctrl && sym == SDLK_F5) return WindowKeyAction::kSaveFrame;
-  if (sym == SDLK_F12) return WindowKeyAction::kTogglePaletteView;
+  char buffer[8];
+  const char* name = HostKeyName(sym, buffer);
+  const unsigned held = (alt ? common::kAlt : 0) | (ctrl ? common::kCtrl : 0) | (shift ? common::kShift : 0);
+  if (const common::HostKey* row = name ? common::FindHostKey(common::kInWindow, name, held) : nullptr) {
+    if (row->action == common::HostAction::kPause) {
+      key = pc::PauseKey();
+      return WindowKeyAction::kKey;
+    }
+    host = row->action;
+    return WindowKeyAction::kHost;
+  }
 
   if (ctrl && sym >= SDLK_a && sym <= SDLK_z) {
     key = pc::CharKey(static_cast<uint8_t>(sym - SDLK_a + 1));  // Ctrl+C is 3
@@ -43,7 +80,6 @@ WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& ke
     case SDLK_PAGEDOWN: scan = pc::kScanPageDown; break;
     case SDLK_INSERT: scan = pc::kScanInsert; break;
     case SDLK_DELETE: scan = pc::kScanDelete; break;
-    case SDLK_PAUSE: key = pc::PauseKey(); return WindowKeyAction::kKey;
     default: return WindowKeyAction::kNone;
   }
   key = code ? pc::CharKey(code) : pc::ScanKey(scan);

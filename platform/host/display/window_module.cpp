@@ -63,7 +63,7 @@ bool Available() {
   return Load(error) && g_loaded->available();
 }
 
-bool Open(std::string& error) { return Load(error) && g_loaded->open(error); }
+bool Open(const common::Options& options, std::string& error) { return Load(error) && g_loaded->open(options, error); }
 
 void ModeChanged(uint8_t mode) { g_loaded->mode_changed(mode); }
 
