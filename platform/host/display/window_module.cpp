@@ -8,8 +8,14 @@
 // folder the install gives it otherwise; it takes everything else it uses
 // from the program, which exports its symbols for it.
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string.h>
 
 #include <string>
 
@@ -33,6 +39,38 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? "." : program.substr(0, slash);
 }
 
+constexpr unsigned char kNativeClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
+
+// Whether the file at `path` holds every byte the loader would map of it:
+// its program headers and each segment. The loader maps a file that ends
+// short all the same, and the first read past its end kills the process
+// with SIGBUS. What is not an ELF file of this machine's kind (empty, a
+// folder, another header) is left to the loader, which says so cleanly.
+bool WholeModule(const std::string& path, std::string& why) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat status;
+  ElfW(Ehdr) header;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+      memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kNativeClass ||
+      header.e_phentsize != sizeof(ElfW(Phdr))) {
+    close(fd);
+    return true;
+  }
+  const uint64_t size = static_cast<uint64_t>(status.st_size);
+  bool whole = header.e_phoff <= size && uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)) <= size - header.e_phoff;
+  for (unsigned i = 0; whole && i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    whole = pread(fd, &segment, sizeof segment, static_cast<off_t>(header.e_phoff + i * sizeof segment)) ==
+                static_cast<ssize_t>(sizeof segment) &&
+            segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset;
+  }
+  close(fd);
+  if (!whole) why = path + " is cut short (" + std::to_string(size) + " bytes)";
+  return whole;
+}
+
 bool Load(std::string& error) {
   if (!g_tried) {
     g_tried = true;
@@ -40,6 +78,7 @@ bool Load(std::string& error) {
     for (const std::string& path : {folder + "/" PALETTE_DEMO_WINDOW_MODULE,
                                     folder + "/" PALETTE_DEMO_WINDOW_MODULE_DIR "/" PALETTE_DEMO_WINDOW_MODULE}) {
       if (access(path.c_str(), F_OK) != 0) continue;
+      if (!WholeModule(path, g_load_error)) break;
       void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!module) {
         g_load_error = dlerror();
