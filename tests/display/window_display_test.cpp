@@ -3,7 +3,7 @@
 // at 4:3, bars in a wider window, Pause freezing the picture, the two host
 // keys kept from the program, keys sent to the window moving the program on
 // from the first key to the last, and closing the window as the break key at
-// any stage. Screenshots and the close request go through
+// any stage or by another client destroying it. Screenshots and the close request go through
 // Xlib, keys and window searches through xdotool. Every wait is for
 // something seen, with a deadline.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
+#include "tests/support/tmux.h"
 #include "tests/support/xvfb.h"
 
 #ifdef PALETTE_DEMO_TEST_X11
@@ -425,6 +426,57 @@ TEST_F(WaysOutDuringTheFan, TheBreakKeyEndsTheProgramAtOnce) { EndWhileTheFanIsD
 TEST_F(WaysOutDuringTheFan, TheDisplayLostEndsItWithOneLine) {
   EndWhileTheFanIsDrawn(true, 69, "palette-demo: --display=window: the display was lost\n");
 }
+
+// Another client destroying the window (xdotool windowclose, as a task
+// manager or a script would) is the user closing it: the break key's way
+// out, whether the window was being drawn or stood still awaiting a key,
+// with the terminal the program took raw given back as it was and the
+// recording complete.
+class TheWindowDestroyed : public WindowDisplayTest {
+ protected:
+  void DestroyAndExpectTheBreakKey(bool still) {
+    if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    const std::string recording = folder_.Path("x.webp");
+    const std::string command = "stty -g > " + folder_.Path("before") + "; env -u WAYLAND_DISPLAY DISPLAY=" +
+                                screen_.display() + " SDL_VIDEODRIVER=x11 " + kLeaks + " " + ProgramPath() +
+                                " --display=window --record=" + recording + " 2>" + folder_.Path("err") +
+                                "; echo $? > " + folder_.Path("status") + "; stty -g > " + folder_.Path("after") +
+                                "; sleep 60";
+    ASSERT_TRUE(terminal_.Start(80, 25, command));
+    ASSERT_TRUE(WaitFor([&] { return !(window_ = FindWindow()).empty(); }, 10000)) << "no window appeared";
+    terminal_.SendKeys({"Enter"});
+    RgbPicture shot, before;
+    bool other = true;
+    if (still) {
+      ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+      terminal_.SendKeys({"Enter"});
+      // The noise picture faded in, awaiting a key: nothing more is drawn.
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            before = shot;
+            return Screenshot(shot) && (DistinctReds(shot, other), other) && shot.rgb == before.rgb;
+          },
+          kReactMs))
+          << "no noise picture standing still";
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && DistinctReds(shot, other) > 1 && !other; }, 10000))
+          << "no fan drawn";
+    }
+    Xdotool({"windowclose", window_});
+    ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path("after")); }, 10000)) << terminal_.Capture();
+    EXPECT_EQ(ReadFile(folder_.Path("status")), "130\n");
+    EXPECT_EQ(ReadFile(folder_.Path("err")), "");
+    EXPECT_EQ(ReadFile(folder_.Path("after")), ReadFile(folder_.Path("before"))) << "the terminal was not given back";
+    EXPECT_FALSE(Exists(recording + ".part"));
+    EXPECT_FALSE(DecodeWebp(recording).empty()) << "no complete recording";
+  }
+
+  Tmux terminal_;
+};
+
+TEST_F(TheWindowDestroyed, WhileTheFanIsDrawnIsTheBreakKey) { DestroyAndExpectTheBreakKey(false); }
+
+TEST_F(TheWindowDestroyed, WhileItStandsStillIsTheBreakKey) { DestroyAndExpectTheBreakKey(true); }
 #endif
 
 }  // namespace

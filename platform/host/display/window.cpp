@@ -90,6 +90,7 @@ void PumpEvents() {
       default: break;
     }
   }
+  if (WindowDestroyed()) HostExit(kExitBreak);
 }
 
 // While the program waits for a key: the clock brought up to the host's
@@ -105,7 +106,7 @@ void Idle() {
 void CloseWindow() {
   KeyInputSetDisplayKeys(false);
   ForgetFullScreen();
-  if (g_window.window && !ConnectionLost()) SDL_DestroyWindow(g_window.window);
+  if (g_window.window && !ConnectionLost() && !WindowDestroyed()) SDL_DestroyWindow(g_window.window);
   g_window.window = nullptr;
   ForgetPicture();
 }
@@ -139,7 +140,7 @@ bool Open(const common::Options&, std::string& error) {
     return false;
   }
   OpenWindow();
-  WatchTheConnection();
+  WatchTheConnection(g_window.window);
   KeyInputSetIdleHook(Idle, kIdlePeriodMs, ConnectionFd(g_window.window));
   return true;
 }
@@ -158,7 +159,7 @@ void FrameEnded(int64_t frame) {
 
 void Close() {
   CloseWindow();
-  if (ConnectionLost()) return;
+  if (ConnectionLost() || WindowDestroyed()) return;
   StopVideo();
 }
 
