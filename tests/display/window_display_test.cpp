@@ -2,10 +2,10 @@
 // driver, one behaviour a test: the text screens and the fan in red shades
 // at 4:3, bars in a wider window, Pause freezing the picture, the two host
 // keys kept from the program, keys sent to the window moving the program on
-// from the first key to the last, and closing the window as the break key at
-// any stage or by another client destroying it. Screenshots and the close request go through
-// Xlib, keys and window searches through xdotool. Every wait is for
-// something seen, with a deadline.
+// from the first key to the last, and closing the window (or another client
+// destroying it) as the break key at any stage. Screenshots and the close
+// request go through Xlib, keys and window searches through xdotool. Every
+// wait is for something seen, with a deadline.
 #include <gtest/gtest.h>
 
 #include <string>
