@@ -138,9 +138,12 @@ class WindowDisplayTest : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool"}) {
       if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; the window display is not tested";
     }
-    ASSERT_TRUE(screen_.Start()) << "Xvfb did not start";
+    ASSERT_TRUE(screen_.Start(Depth())) << "Xvfb did not start";
     ASSERT_TRUE(folder_.ok());
   }
+
+  // Bits a pixel of the X screen.
+  virtual int Depth() const { return 24; }
 
   // Starts the program and passes the intro with a key on standard input,
   // or with standard input at /dev/null leaves it at the intro; the window's
@@ -392,6 +395,52 @@ TEST_F(WindowDisplayTest, ClosingTheWindowIsTheBreakKey) {
   EXPECT_EQ(program_.Err(), "");
 }
 #endif
+
+// X servers of every depth, found out before `auto` chooses: at 16 and 24
+// bits the window shows the fan (at 16, RGB565 has 32 shades of red for the
+// DAC's 64), whether named or chosen by `auto`; at 8 bits, whose colour map
+// SDL draws in no way, the window says so in one line and `auto` goes on
+// (standard output no terminal: no display, and the input's end at
+// /dev/null is the end).
+class EveryDepth : public WindowDisplayTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int Depth() const override { return GetParam(); }
+};
+
+TEST_P(EveryDepth, TheWindowShowsTheFanOrSaysWhyAndAutoGoesOn) {
+  if (GetParam() == 8) {
+    RunOptions options;
+    options.environment = {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks};
+    options.timeout_ms = 10000;
+    const ProgramRun window = RunProcess({ProgramPath(), "--display=window", "--keys=a"}, options);
+    EXPECT_EQ(window.status, 64);
+    EXPECT_EQ(window.err,
+              "palette-demo: --display=window: the display's pixels are of no kind SDL draws in "
+              "(SDL_PIXELFORMAT_UNKNOWN), as on an X server of 8 bits a pixel or fewer\n");
+    const ProgramRun automatic = RunProcess({ProgramPath()}, options);
+    EXPECT_EQ(automatic.status, 66) << automatic.err;
+    EXPECT_NE(automatic.out.find("Hit any key to continue"), std::string::npos);
+    return;
+  }
+  ASSERT_TRUE(program_.Start({ProgramPath()}, {"DISPLAY=" + screen_.display(), "WAYLAND_DISPLAY", kLeaks},
+                             folder_.path()));
+  program_.Write("\r");
+  ASSERT_TRUE(WaitFor([&] { return !(window_ = FindWindow()).empty(); }, 10000))
+      << "no window appeared: " << program_.Err();
+  const int shades = GetParam() == 16 ? 30 : 60;
+  RgbPicture shot;
+  bool other = true;
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && DistinctReds(shot, other) >= shades && !other; }, kFanMs))
+      << "no cycling fan of " << shades << " red shades: " << DistinctReds(shot, other) << (other ? " and more" : "")
+      << "; " << program_.Err();
+  EXPECT_EQ(shot.width, 960);
+  EXPECT_EQ(program_.Err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(XServers, EveryDepth, ::testing::Values(8, 16, 24),
+                         [](const ::testing::TestParamInfo<int>& depth) {
+                           return std::to_string(depth.param) + "Bits";
+                         });
 
 #ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
 // Ways out while the fan is drawn, a recording under way: the break key ends

@@ -30,7 +30,8 @@ void VirtualScreen::Stop() {
   pid_ = -1;
 }
 
-bool VirtualScreen::Start() {
+bool VirtualScreen::Start(int depth) {
+  const std::string screen = "1280x1024x" + std::to_string(depth);
   int number[2];
   if (pipe(number) != 0) return false;
   pid_ = fork();
@@ -43,7 +44,7 @@ bool VirtualScreen::Start() {
     close(number[0]);
     dup2(number[1], 3);
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, however it ends
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);
   }

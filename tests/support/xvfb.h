@@ -1,5 +1,6 @@
 // A private X screen for the tests: an Xvfb server, 1280x1024 in 24-bit
-// colour, on the first free display number, stopped when it goes out of scope.
+// colour unless another depth is asked for, on the first free display
+// number, stopped when it goes out of scope.
 #pragma once
 
 #include <sys/types.h>
@@ -15,7 +16,7 @@ class VirtualScreen {
   VirtualScreen& operator=(const VirtualScreen&) = delete;
   ~VirtualScreen();
 
-  bool Start();
+  bool Start(int depth = 24);
   // The server gone, as if killed under its clients.
   void Stop();
   // ":N", for DISPLAY.

@@ -19,6 +19,7 @@
 #include "platform/host/display/window_full_screen.h"
 #include "platform/host/display/window_keys.h"
 #include "platform/host/display/window_picture.h"
+#include "platform/host/display/window_pixels.h"
 #include "platform/host/display/window_screenshot.h"
 #include "platform/host/display/window_side_views.h"
 #include "platform/host/display/window_video_driver.h"
@@ -130,13 +131,20 @@ void OpenWindow() {
 
 bool Available() {
   std::string why;
-  return StartVideo(why);
+  if (!StartVideo(why)) return false;
+  if (DisplayPixelsUsable(why)) return true;
+  StopVideo();
+  return false;
 }
 
 bool Open(const common::Options&, std::string& error) {
   std::string why;
   if (!StartVideo(why)) {
     error = "--display=window: no display server answers (" + why + ")";
+    return false;
+  }
+  if (!DisplayPixelsUsable(why)) {
+    error = "--display=window: " + why;
     return false;
   }
   OpenWindow();
