@@ -8,6 +8,7 @@
 // wait is for something seen, with a deadline.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -398,25 +399,45 @@ TEST_F(WindowDisplayTest, ClosingTheWindowIsTheBreakKey) {
 
 // X servers of every depth, found out before `auto` chooses: at 16 and 24
 // bits the window shows the fan (at 16, RGB565 has 32 shades of red for the
-// DAC's 64), whether named or chosen by `auto`; at 8 bits, whose colour map
-// SDL draws in no way, the window says so in one line and `auto` goes on
-// (standard output no terminal: no display, and the input's end at
-// /dev/null is the end).
-class EveryDepth : public WindowDisplayTest, public ::testing::WithParamInterface<int> {
+// DAC's 64), whether named or chosen by `auto`, and at 8 bits with a
+// colour-mapped default visual too, the colour map the DAC. Where the window
+// cannot draw (an 8-bit server whose colours are fixed), it says so in one
+// line and `auto` goes on (standard output no terminal: no display, and the
+// input's end at /dev/null is the end).
+struct XServer {
+  int depth;
+  int visual_class;  // of the default visual; -1 the server's own
+  int shades;        // of red the fan shows; 0 for no window
+};
+
+void PrintTo(const XServer& server, std::ostream* out) {
+  *out << server.depth << " bits, default visual class " << server.visual_class;
+}
+
+class EveryDepth : public WindowDisplayTest, public ::testing::WithParamInterface<XServer> {
  protected:
-  int Depth() const override { return GetParam(); }
+  void SetUp() override {
+    WindowDisplayTest::SetUp();
+    if (IsSkipped()) return;
+    if (GetParam().visual_class >= 0) {
+      // The screen again, with the class asked for.
+      screen_.Stop();
+      ASSERT_TRUE(screen_.Start(GetParam().depth, GetParam().visual_class)) << "Xvfb did not start";
+    }
+  }
+  int Depth() const override { return GetParam().depth; }
 };
 
 TEST_P(EveryDepth, TheWindowShowsTheFanOrSaysWhyAndAutoGoesOn) {
-  if (GetParam() == 8) {
+  if (GetParam().shades == 0) {
     RunOptions options;
     options.environment = {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks};
     options.timeout_ms = 10000;
     const ProgramRun window = RunProcess({ProgramPath(), "--display=window", "--keys=a"}, options);
     EXPECT_EQ(window.status, 64);
     EXPECT_EQ(window.err,
-              "palette-demo: --display=window: the display's pixels are of no kind SDL draws in "
-              "(SDL_PIXELFORMAT_UNKNOWN), as on an X server of 8 bits a pixel or fewer\n");
+              "palette-demo: --display=window: the display's pixels are of no kind the window can draw in "
+              "(SDL_PIXELFORMAT_UNKNOWN)\n");
     const ProgramRun automatic = RunProcess({ProgramPath()}, options);
     EXPECT_EQ(automatic.status, 66) << automatic.err;
     EXPECT_NE(automatic.out.find("Hit any key to continue"), std::string::npos);
@@ -427,19 +448,26 @@ TEST_P(EveryDepth, TheWindowShowsTheFanOrSaysWhyAndAutoGoesOn) {
   program_.Write("\r");
   ASSERT_TRUE(WaitFor([&] { return !(window_ = FindWindow()).empty(); }, 10000))
       << "no window appeared: " << program_.Err();
-  const int shades = GetParam() == 16 ? 30 : 60;
+  const int shades = GetParam().shades;
   RgbPicture shot;
   bool other = true;
   EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && DistinctReds(shot, other) >= shades && !other; }, kFanMs))
       << "no cycling fan of " << shades << " red shades: " << DistinctReds(shot, other) << (other ? " and more" : "")
       << "; " << program_.Err();
   EXPECT_EQ(shot.width, 960);
+  RgbPicture later;
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, kReactMs))
+      << "the colours stand still";
   EXPECT_EQ(program_.Err(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(XServers, EveryDepth, ::testing::Values(8, 16, 24),
-                         [](const ::testing::TestParamInfo<int>& depth) {
-                           return std::to_string(depth.param) + "Bits";
+INSTANTIATE_TEST_SUITE_P(XServers, EveryDepth,
+                         ::testing::Values(XServer{8, -1, 60}, XServer{8, 2, 0}, XServer{16, -1, 30},
+                                           XServer{24, -1, 60}),
+                         [](const ::testing::TestParamInfo<XServer>& server) {
+                           return std::to_string(server.param.depth) + "Bits" +
+                                  (server.param.visual_class >= 0 ? "Class" + std::to_string(server.param.visual_class)
+                                                                  : std::string());
                          });
 
 #ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX

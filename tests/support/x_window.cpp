@@ -34,10 +34,27 @@ bool GrabWindow(const std::string& display, unsigned long id, RgbPicture& pictur
       picture.width = attributes.width;
       picture.height = attributes.height;
       picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+      // A colour-mapped screen shows its pixels through the colour map
+      // installed, whichever window's it is.
+      XColor cells[256];
+      const bool mapped = image->red_mask == 0 && attributes.depth <= 8;
+      if (mapped) {
+        int count = 0;
+        Colormap* installed = XListInstalledColormaps(x, DefaultRootWindow(x), &count);
+        for (int i = 0; i < 256; ++i) cells[i].pixel = static_cast<unsigned long>(i);
+        XQueryColors(x, count > 0 ? installed[0] : attributes.colormap, cells, 1 << attributes.depth);
+        if (installed) XFree(installed);
+      }
       for (int y = 0; y < picture.height; ++y) {
         for (int px = 0; px < picture.width; ++px) {
           const unsigned long pixel = XGetPixel(image, px, y);
           unsigned char* rgb = &picture.rgb[(static_cast<size_t>(y) * picture.width + px) * 3];
+          if (mapped) {
+            rgb[0] = static_cast<unsigned char>(cells[pixel & 0xFF].red >> 8);
+            rgb[1] = static_cast<unsigned char>(cells[pixel & 0xFF].green >> 8);
+            rgb[2] = static_cast<unsigned char>(cells[pixel & 0xFF].blue >> 8);
+            continue;
+          }
           rgb[0] = Channel(pixel, image->red_mask);
           rgb[1] = Channel(pixel, image->green_mask);
           rgb[2] = Channel(pixel, image->blue_mask);

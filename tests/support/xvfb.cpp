@@ -30,7 +30,7 @@ void VirtualScreen::Stop() {
   pid_ = -1;
 }
 
-bool VirtualScreen::Start(int depth) {
+bool VirtualScreen::Start(int depth, int visual_class) {
   const std::string screen = "1280x1024x" + std::to_string(depth);
   int number[2];
   if (pipe(number) != 0) return false;
@@ -44,6 +44,11 @@ bool VirtualScreen::Start(int depth) {
     close(number[0]);
     dup2(number[1], 3);
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, however it ends
+    const std::string visual = std::to_string(visual_class);
+    if (visual_class >= 0) {
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-cc", visual.c_str(), "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+    }
     execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);

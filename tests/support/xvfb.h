@@ -1,5 +1,6 @@
 // A private X screen for the tests: an Xvfb server, 1280x1024 in 24-bit
-// colour unless another depth is asked for, on the first free display
+// colour unless another depth (and the class of its default visual, X's
+// StaticGray 0 to DirectColor 5) is asked for, on the first free display
 // number, stopped when it goes out of scope.
 #pragma once
 
@@ -16,7 +17,7 @@ class VirtualScreen {
   VirtualScreen& operator=(const VirtualScreen&) = delete;
   ~VirtualScreen();
 
-  bool Start(int depth = 24);
+  bool Start(int depth = 24, int visual_class = -1);
   // The server gone, as if killed under its clients.
   void Stop();
   // ":N", for DISPLAY.
