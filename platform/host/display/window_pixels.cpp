@@ -182,11 +182,15 @@ SDL_Surface* ColourMappedPixels(SDL_Window* window) {
   return m.image ? copy : nullptr;
 }
 
+// Where only the DAC changed, its colours are still their cells': the
+// colour map alone shows the change, as on the VGA, and no dot is sent.
+// The whole window (exposed, resized) is sent whatever it holds.
 void ShowColourMapped(const SDL_Rect* rects, int count) {
   ColourMapped& m = g_mapped;
   if (!g_copy || !m.image) return;
   const SDL_Rect whole = {0, 0, g_copy->w, g_copy->h};
-  if (count == 0) {
+  const bool all = count == 0;
+  if (all) {
     rects = &whole;
     count = 1;
   }
@@ -195,12 +199,22 @@ void ShowColourMapped(const SDL_Rect* rects, int count) {
   for (int i = 0; i < count; ++i) {
     SDL_Rect r;
     if (!SDL_IntersectRect(&rects[i], &whole, &r)) continue;
+    int first = all ? r.y : -1, last = all ? r.y + r.h - 1 : -1;
     for (int y = r.y; y < r.y + r.h; ++y) {
       const uint32_t* from = static_cast<const uint32_t*>(g_copy->pixels) + static_cast<long>(y) * stride_pixels;
       char* to = m.dots.data() + static_cast<size_t>(y) * g_copy->w;
-      for (int x = r.x; x < r.x + r.w; ++x) to[x] = static_cast<char>(CellOf(ColourOf(from[x])));
+      bool changed = false;
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        const char cell = static_cast<char>(CellOf(ColourOf(from[x])));
+        changed = changed || to[x] != cell;
+        to[x] = cell;
+      }
+      if (changed && first < 0) first = y;
+      if (changed) last = y;
     }
-    XPutImage(m.x, m.window, m.gc, m.image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    if (first < 0) continue;
+    XPutImage(m.x, m.window, m.gc, m.image, r.x, first, r.x, first, static_cast<unsigned>(r.w),
+              static_cast<unsigned>(last - first + 1));
   }
   XFlush(m.x);
 }
