@@ -2,8 +2,8 @@
 // --display=window says why in one line with status 64, and `auto` goes on
 // to the next display as if there were no module at all.
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -25,10 +25,11 @@ std::string BuiltModule() {
   return program.substr(0, program.rfind('/') + 1) + kModule;
 }
 
-// The C library's own file: a library, but not the window.
+// The C library's own file: a library, but not the window (a function no
+// sanitizer stands in for).
 std::string SomeLibrary() {
   Dl_info info = {};
-  dladdr(reinterpret_cast<void*>(&fopen), &info);
+  dladdr(reinterpret_cast<void*>(&gnu_get_libc_version), &info);
   return info.dli_fname ? info.dli_fname : "";
 }
 
@@ -49,11 +50,14 @@ TEST(WindowModuleTest, ABrokenModuleIsOneLineAndAutoGoesOn) {
       {"a folder", [](const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }, ": cannot read file data"},
       {"not a library", [](const std::string& path) { return WriteFile(path, std::string(4096, 'x')); },
        ": invalid ELF header"},
-      // The loader would map the segments past the end: SIGBUS at the first read.
+      // The loader would map the segments past the end, and a sanitizer or
+      // debugger the sections: SIGBUS at the first read.
       {"its first 5,000 bytes", [&](const std::string& path) { return WriteFile(path, whole.substr(0, 5000)); },
        " is cut short (5000 bytes)"},
       {"its first half", [&](const std::string& path) { return WriteFile(path, whole.substr(0, whole.size() / 2)); },
        " is cut short ("},
+      {"all but its last byte",
+       [&](const std::string& path) { return WriteFile(path, whole.substr(0, whole.size() - 1)); }, " is cut short ("},
       {"another library",
        [](const std::string& path) { return RunProcess({"cp", SomeLibrary(), path}).status == 0; },
        " holds no window display"},

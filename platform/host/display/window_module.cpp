@@ -41,9 +41,27 @@ std::string ProgramFolder() {
 
 constexpr unsigned char kNativeClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
 
-// Whether the file at `path` holds every byte the loader would map of it:
-// its program headers and each segment. The loader maps a file that ends
-// short all the same, and the first read past its end kills the process
+// Whether `count` entries of `entry_size` bytes from `offset`, and what
+// `fits` says of each, lie within a file of `size` bytes.
+template <typename Entry, typename Fits>
+bool TableFits(int fd, uint64_t size, uint64_t offset, unsigned count, Fits fits) {
+  if (offset > size || uint64_t{count} * sizeof(Entry) > size - offset) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    Entry entry;
+    if (pread(fd, &entry, sizeof entry, static_cast<off_t>(offset + i * sizeof entry)) !=
+            static_cast<ssize_t>(sizeof entry) ||
+        !fits(entry)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the file at `path` holds every byte its ELF header says it has:
+// its program headers and each segment, which the loader maps, and its
+// section headers and sections, which tools that read loaded libraries
+// (debuggers, sanitizers, profilers) map too. A file that ends short is
+// mapped all the same, and the first read past its end kills the process
 // with SIGBUS. What is not an ELF file of this machine's kind (empty, a
 // folder, another header) is left to the loader, which says so cleanly.
 bool WholeModule(const std::string& path, std::string& why) {
@@ -59,12 +77,15 @@ bool WholeModule(const std::string& path, std::string& why) {
     return true;
   }
   const uint64_t size = static_cast<uint64_t>(status.st_size);
-  bool whole = header.e_phoff <= size && uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)) <= size - header.e_phoff;
-  for (unsigned i = 0; whole && i < header.e_phnum; ++i) {
-    ElfW(Phdr) segment;
-    whole = pread(fd, &segment, sizeof segment, static_cast<off_t>(header.e_phoff + i * sizeof segment)) ==
-                static_cast<ssize_t>(sizeof segment) &&
-            segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset;
+  bool whole = TableFits<ElfW(Phdr)>(fd, size, header.e_phoff, header.e_phnum, [size](const ElfW(Phdr)& segment) {
+    return segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset;
+  });
+  if (whole && header.e_shoff != 0) {
+    whole = header.e_shentsize == sizeof(ElfW(Shdr)) &&
+            TableFits<ElfW(Shdr)>(fd, size, header.e_shoff, header.e_shnum, [size](const ElfW(Shdr)& section) {
+              return section.sh_type == SHT_NOBITS ||
+                     (section.sh_offset <= size && section.sh_size <= size - section.sh_offset);
+            });
   }
   close(fd);
   if (!whole) why = path + " is cut short (" + std::to_string(size) + " bytes)";
