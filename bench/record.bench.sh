@@ -17,7 +17,8 @@ cpus_say
 # on_cores N: the first N CPUs of the set and how many that is, for a line.
 on_cores() {
   set -- "$(cpus_first "$1")"
-  echo "$1 ($(echo "$1" | tr ',' '\n' | wc -l) cores)"
+  set -- "$1" "$(echo "$1" | tr ',' '\n' | wc -l)"
+  if [ "$2" = 1 ]; then echo "$1 (1 core)"; else echo "$1 ($2 cores)"; fi
 }
 
 echo "whole demo, --speed=max --display=none, keys at frames 0, 400, 600, 700, 800 (701 graphics frames):"
