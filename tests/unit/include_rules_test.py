@@ -28,9 +28,12 @@ def source_files(root):
     """The sources, as git has them where the tree is a clone; otherwise
     every source below the root but build trees and hidden folders."""
     if os.path.isdir(os.path.join(root, ".git")) or os.path.isfile(os.path.join(root, ".git")):
-        listed = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard"],
-                                capture_output=True, text=True)
-        if listed.returncode == 0:
+        try:
+            listed = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard"],
+                                    capture_output=True, text=True)
+        except OSError:
+            listed = None
+        if listed and listed.returncode == 0:
             return sorted(p for p in listed.stdout.splitlines()
                           if p.endswith(SOURCES) and os.path.isfile(os.path.join(root, p)))
     found = []
