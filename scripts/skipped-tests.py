@@ -48,7 +48,9 @@ def Reason(output):
         if line.rstrip().endswith(": Skipped") and i + 1 < len(lines):
             return lines[i + 1].strip()
         if re.search(r"\bskip", line, re.I) and not line.startswith("[  SKIPPED ]"):
-            return line.strip()
+            # "dosbox-test: SKIP: WHY", "skipped: WHY", "WHY: skipped".
+            after = re.search(r"\bskip(?:ped)?:\s*(\S.*)", line, re.I)
+            return after.group(1).strip() if after else line.strip()
     return lines[-1].strip() if lines else "no reason given"
 
 
