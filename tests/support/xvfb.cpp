@@ -1,6 +1,12 @@
-// The private X screen: Xvfb started with -displayfd, which makes the server
-// take the first free display and write its number once it accepts clients.
+// The private X screen: Xvfb started with -displayfd, which has the server
+// write its display's number once it accepts clients. Without a number it
+// takes the first free display; with PALETTE_DEMO_TEST_DISPLAY=N or N-M in
+// the environment, each number from N to M is tried in turn, and a server
+// whose number is taken ends at once.
 #include "tests/support/xvfb.h"
+
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -31,6 +37,19 @@ void VirtualScreen::Stop() {
 }
 
 bool VirtualScreen::Start() {
+  const char* wanted = getenv("PALETTE_DEMO_TEST_DISPLAY");
+  if (!wanted || !*wanted) return StartOn(nullptr);
+  int first = 0, last = -1, end = 0;
+  if (sscanf(wanted, "%d%n-%d%n", &first, &end, &last, &end) < 1 || wanted[end] != '\0' || first < 0) return false;
+  if (last < first) last = first;
+  for (int n = first; n <= last; ++n) {
+    if (StartOn(std::to_string(n).c_str())) return true;
+  }
+  return false;
+}
+
+bool VirtualScreen::StartOn(const char* number_wanted) {
+  const std::string display = number_wanted ? std::string(":") + number_wanted : std::string();
   int number[2];
   if (pipe(number) != 0) return false;
   pid_ = fork();
@@ -43,8 +62,13 @@ bool VirtualScreen::Start() {
     close(number[0]);
     dup2(number[1], 3);
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, however it ends
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
+    if (number_wanted) {
+      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+    } else {
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(number[1]);
@@ -59,7 +83,10 @@ bool VirtualScreen::Start() {
     text.append(buffer, static_cast<size_t>(n));
   }
   close(number[0]);
-  if (text.find('\n') == std::string::npos) return false;
+  if (text.find('\n') == std::string::npos) {
+    Stop();
+    return false;
+  }
   display_ = ":" + text.substr(0, text.find('\n'));
   return true;
 }

@@ -1,5 +1,7 @@
 // A private X screen for the tests: an Xvfb server, 1280x1024 in 24-bit
-// colour, on the first free display number, stopped when it goes out of scope.
+// colour, on the first free display number (of those that
+// PALETTE_DEMO_TEST_DISPLAY=N or N-M names, where it is set), stopped when
+// it goes out of scope.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +24,8 @@ class VirtualScreen {
   const std::string& display() const { return display_; }
 
  private:
+  bool StartOn(const char* number);
+
   pid_t pid_ = -1;
   std::string display_;
 };
