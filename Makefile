@@ -56,10 +56,19 @@ run: build
 # plain pass: an instrumented painter cannot keep a real-time picture in
 # their time limits (its parts, the painter and the scaler, are unit tests).
 # The web page is built for its browser test where emscripten is installed.
+# The last line says how many tests skipped and which packages would run
+# them, passed or failed (a pass that failed ends the target with its error).
+RESULTS := $(abspath $(BUILD))/Testing/results.xml
+SANITIZE_RESULTS := $(abspath $(BUILD)-sanitize)/Testing/results.xml
+SKIPPED := python3 scripts/skipped-tests.py
 test: test-deps build sanitize web-for-test
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@rm -f $(RESULTS) $(SANITIZE_RESULTS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit $(RESULTS) || \
+	  { $(SKIPPED) $(RESULTS); exit 1; }
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -L '^(unit|program)$$'
+	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -L '^(unit|program)$$' \
+	  --output-junit $(SANITIZE_RESULTS) || { $(SKIPPED) $(RESULTS) $(SANITIZE_RESULTS); exit 1; }
+	@$(SKIPPED) $(RESULTS) $(SANITIZE_RESULTS)
 
 # The build the sanitizer pass runs, with ASan and UBSan.
 sanitize: deps

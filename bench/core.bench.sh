@@ -2,6 +2,9 @@
 # The demonstration itself: the whole run at maximum speed, and the CPU that
 # waiting for the retrace costs in real time.
 set -eu
+# The CPUs it runs on: the set it was given (bench/cpus.sh).
+. "$(dirname "$0")/cpus.sh"
+cpus_say
 program=${1:-build}/palette-demo
 keys="--keys=a,b@400,c@600,d@700,enter@800"
 

@@ -16,6 +16,9 @@
 # (REFERENCE=PROGRAM adds another build's choice). Medians of RUNS runs
 # (default 3).
 set -eu
+# The CPUs it runs on: the set it was given (bench/cpus.sh).
+. "$(dirname "$0")/cpus.sh"
+cpus_say
 build=${1:-build}
 program=$build/palette-demo
 cpu=$build/bench/cpu_share

@@ -5,6 +5,9 @@
 # is one run in DOSBox with its video recorded (about 25 s); the range is
 # halved down to 100 cycles.
 set -eu
+# The CPUs it runs on: the set it was given (bench/cpus.sh).
+. "$(dirname "$0")/cpus.sh"
+cpus_say
 build=${1:-build}
 com=$build/dos/PALDEMO.COM
 if [ ! -f "$com" ]; then

@@ -8,8 +8,18 @@ program=${1:-build}/palette-demo
 keys="--keys=a,b@400,c@600,d@700,enter@800"
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-# The machine may be shared: each measurement says the load it started at.
+# The machine may be shared: each measurement says the load it started at,
+# and the runs pinned to fewer cores take them from the set this script was
+# given.
 load() { cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo unknown; }
+. "$(dirname "$0")/cpus.sh"
+cpus_say
+# on_cores N: the first N CPUs of the set and how many that is, for a line.
+on_cores() {
+  set -- "$(cpus_first "$1")"
+  set -- "$1" "$(echo "$1" | tr ',' '\n' | wc -l)"
+  if [ "$2" = 1 ]; then echo "$1 (1 core)"; else echo "$1 ($2 cores)"; fi
+}
 
 echo "whole demo, --speed=max --display=none, keys at frames 0, 400, 600, 700, 800 (701 graphics frames):"
 plain=$(python3 bench/measure.py repeat 7 -- "$program" --speed=max --display=none "$keys" | sed -n 's/^median_ms=//p')
@@ -33,9 +43,10 @@ for format in webp gif mp4 webm mkv; do
       echo "    $(ffprobe -v error -count_frames -select_streams v:0 -of csv=p=0 \
         -show_entries stream=codec_name,width,height,nb_read_frames:format=duration "$folder/demo.$format" 2>/dev/null |
         tr '\n' ' ')"
-      # The encoders' own threads and several encoders at once: the same on four cores.
+      # The encoders' own threads and several encoders at once: the same on
+      # four cores of the set.
       if command -v taskset >/dev/null 2>&1; then
-        echo "    on cores 0-3 (load $(load)): $(taskset -c 0-3 python3 bench/measure.py repeat 3 -- "$program" --speed=max \
+        echo "    on CPUs $(on_cores 4), load $(load): $(taskset -c "$(cpus_first 4)" python3 bench/measure.py repeat 3 -- "$program" --speed=max \
           --display=none "$keys" --record="$folder/demo.$format" | grep -v '^median_ms=')"
       fi
       ;;
@@ -65,8 +76,8 @@ echo "  $(wc -c <"$folder/readme.webp") bytes"
 
 # WebP frames are encoded on one worker per core; GIF is written on one thread.
 if command -v taskset >/dev/null 2>&1 && [ -e "$folder/demo.webp" ]; then
-  for cores in 0 0,1; do
-    echo "  .webp on cores $cores: $(taskset -c "$cores" python3 bench/measure.py repeat 5 -- "$program" \
+  for count in 1 2; do
+    echo "  .webp on CPUs $(on_cores $count): $(taskset -c "$(cpus_first $count)" python3 bench/measure.py repeat 5 -- "$program" \
       --speed=max --display=none "$keys" --record="$folder/demo.webp" | grep -v '^median_ms=')"
   done
 fi

@@ -2,6 +2,9 @@
 # Soak: 1,000,000 frames of colour cycling at maximum speed, in process and
 # as the whole program (its peak memory against a short run's).
 set -eu
+# The CPUs it runs on: the set it was given (bench/cpus.sh).
+. "$(dirname "$0")/cpus.sh"
+cpus_say
 build=${1:-build}
 "$build/bench/soak"
 echo "whole program, keys at frames 0 and 1,000,000, then to the end:"

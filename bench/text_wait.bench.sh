@@ -7,6 +7,9 @@
 # Median of RUNS runs (default 3); SECONDS_PER_RUN (default 20) after the
 # first second.
 set -eu
+# The CPUs it runs on: the set it was given (bench/cpus.sh).
+. "$(dirname "$0")/cpus.sh"
+cpus_say
 build=${1:-build}
 program=$build/palette-demo
 cpu=$build/bench/cpu_share

@@ -4,4 +4,7 @@
 # window size, lateness of the frames shown, a profile's top five
 # (bench/window.py).
 set -eu
+# The CPUs it runs on: the set it was given (bench/cpus.sh).
+. "$(dirname "$0")/cpus.sh"
+cpus_say
 exec python3 "$(dirname "$0")/window.py" "${1:-build}"

@@ -12,6 +12,7 @@ program=$1
 display=${2:-none}
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
 . "$(dirname "$0")/../support/tmux.sh"
+. "$(dirname "$0")/../support/xvfb.sh"
 
 work=$(mktemp -d)
 trap 'tmux_kill; rm -rf "$work"' EXIT
@@ -140,13 +141,10 @@ done
 # The X server killed under the window, the keys from the terminal in raw
 # mode: one line, 69, the terminal given back, the recording complete.
 if [ "$display" = none ] && command -v Xvfb >/dev/null 2>&1; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/x-number" >/dev/null 2>&1 &
-  xvfb=$!
-  wait_until '[ -s "$work/x-number" ]' 15 || fail "Xvfb did not start"
-  number=$(cat "$work/x-number")
+  xvfb_start 1024x768x24 "$work" || fail "Xvfb did not start"
+  xvfb=$xvfb_pid
   display=window extra="--record=$work/r.webp"
-  rm -f "$work/x-number"
-  env_prefix="DISPLAY=:$number SDL_VIDEODRIVER=x11"
+  env_prefix="DISPLAY=$xvfb_display SDL_VIDEODRIVER=x11"
   start
   tmux_send a
   sleep 1

@@ -1,6 +1,7 @@
 // The window display end to end, on a private Xvfb screen with SDL's x11
 // driver, one behaviour a test: the text screens and the fan in red shades
-// at 4:3, bars in a wider window, Pause freezing the picture, the two host
+// at 4:3 on X servers of every depth, the F12 palette view and the frame's
+// activity, bars in a wider window, Pause freezing the picture, the two host
 // keys kept from the program, keys sent to the window moving the program on
 // from the first key to the last, and closing the window (or another client
 // destroying it) as the break key at any stage. Screenshots and the close
@@ -8,10 +9,15 @@
 // wait is for something seen, with a deadline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/common/activity_view.h"
+#include "platform/common/palette_view.h"
 #include "tests/support/animation.h"
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
@@ -90,6 +96,64 @@ bool AllBlack(const RgbPicture& picture) {
     if (c) return false;
   }
   return !picture.rgb.empty();
+}
+
+// Where F12 puts the palette view in a window of `picture`'s size: its column
+// at the right, at most a third of the width; the frame's activity at the
+// bottom of the column, the grid above it.
+struct ViewPlace {
+  int left, width, grid_height;
+};
+ViewPlace PaletteViewIn(const RgbPicture& picture) {
+  const int width = std::min(picture.height, picture.width / 3);
+  const int activity = std::min(picture.height / 2, common::kActivityPanelHeight + 16);
+  return {picture.width - width, width, picture.height - activity};
+}
+
+uint32_t ColourAt(const RgbPicture& picture, int x, int y) {
+  const unsigned char* p = picture.At(x, y);
+  return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+}
+
+// The grid's 256 cells, each of one colour from corner to corner with black
+// gaps after it, read from `picture`; empty when there is no such grid.
+std::vector<uint32_t> PaletteCells(const RgbPicture& picture) {
+  const ViewPlace place = PaletteViewIn(picture);
+  const common::PaletteViewLayout grid = common::PaletteViewLayoutFor(place.width, place.grid_height);
+  if (grid.pitch <= grid.gap + 1) return {};
+  std::vector<uint32_t> cells;
+  for (int i = 0; i < 256; ++i) {
+    const int x = place.left + grid.left + (i % 16) * grid.pitch, y = grid.top + (i / 16) * grid.pitch;
+    const int last = grid.pitch - grid.gap - 1;
+    const uint32_t colour = ColourAt(picture, x, y);
+    for (int dy : {0, last / 2, last}) {
+      for (int dx : {0, last / 2, last}) {
+        if (ColourAt(picture, x + dx, y + dy) != colour) return {};
+      }
+    }
+    if (grid.gap > 0 && (ColourAt(picture, x + last + 1, y) != 0 || ColourAt(picture, x, y + last + 1) != 0)) return {};
+    cells.push_back(colour);
+  }
+  return cells;
+}
+
+// The colours of the activity's area under the grid.
+std::set<uint32_t> ActivityColoursIn(const RgbPicture& picture) {
+  const ViewPlace place = PaletteViewIn(picture);
+  std::set<uint32_t> colours;
+  for (int y = place.grid_height; y < picture.height; ++y) {
+    for (int x = place.left; x < picture.width; ++x) colours.insert(ColourAt(picture, x, y));
+  }
+  return colours;
+}
+
+std::vector<unsigned char> ActivityPixels(const RgbPicture& picture) {
+  const ViewPlace place = PaletteViewIn(picture);
+  std::vector<unsigned char> pixels;
+  for (int y = place.grid_height; y < picture.height; ++y) {
+    pixels.insert(pixels.end(), picture.At(place.left, y), picture.At(picture.width - 1, y) + 3);
+  }
+  return pixels;
 }
 
 // Grey text on black and nothing else: a text screen in its mode set's colours.
@@ -235,6 +299,57 @@ TEST_F(WindowDisplayTest, TheFanInRedShadesAt960x720) {
   RgbPicture later;
   EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, kReactMs))
       << "the colours stand still";
+}
+
+// F12 puts the palette view at the right: a grid of the DAC's 256 entries in
+// the fan's red shades (the picture's commonest colours among them), and
+// under it the frame's activity, its counts in grey text and the strip with
+// the entries written with new colours each frame, moving on as the colours
+// cycle. A second F12 gives the picture the whole window again.
+TEST_F(WindowDisplayTest, F12ShowsThePaletteViewAndTheFramesActivity) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  Key("F12");
+  RgbPicture shot;
+  std::vector<uint32_t> cells;
+  std::set<uint32_t> reds;
+  std::vector<uint32_t> common_colours;
+  const auto shows_the_view = [&] {
+    if (!Screenshot(shot) || (cells = PaletteCells(shot)).empty()) return false;
+    reds.clear();
+    for (uint32_t c : cells) {
+      if ((c & 0xFFFF) == 0) reds.insert(c);
+    }
+    // The picture's ten commonest colours (the scaler mixes a few at the
+    // edges of its dots).
+    std::map<uint32_t, int> counts;
+    const ViewPlace place = PaletteViewIn(shot);
+    for (int y = 0; y < shot.height; y += 2) {
+      for (int x = 0; x < place.left; x += 2) ++counts[ColourAt(shot, x, y)];
+    }
+    std::vector<std::pair<int, uint32_t>> by_count;
+    for (const auto& [colour, count] : counts) by_count.push_back({count, colour});
+    std::sort(by_count.rbegin(), by_count.rend());
+    common_colours.clear();
+    for (size_t i = 0; i < by_count.size() && i < 10; ++i) common_colours.push_back(by_count[i].second);
+    return reds.size() >= 60 && std::all_of(common_colours.begin(), common_colours.end(),
+                                            [&](uint32_t c) { return reds.count(c) == 1; });
+  };
+  ASSERT_TRUE(WaitFor(shows_the_view, kReactMs))
+      << "no grid of the fan's red shades at the right: " << cells.size() << " cells, " << reds.size()
+      << " distinct reds";
+  const std::set<uint32_t> activity = ActivityColoursIn(shot);
+  EXPECT_EQ(activity.count(0xC0C0C0), 1u) << "no counts in grey under the grid";
+  EXPECT_EQ(activity.count(0x40D0FF), 1u) << "no entries with new colours in the strip";
+  const std::vector<unsigned char> first = ActivityPixels(shot);
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && ActivityPixels(shot) != first; }, kReactMs))
+      << "the frame's activity stands still";
+  Key("F12");
+  bool other = true;
+  EXPECT_TRUE(WaitFor(
+      [&] { return Screenshot(shot) && PaletteCells(shot).empty() && DistinctReds(shot, other) >= 60 && !other; },
+      kReactMs))
+      << "the view stayed after the second F12";
 }
 
 TEST_F(WindowDisplayTest, AWiderWindowHasBarsLeftAndRight) {

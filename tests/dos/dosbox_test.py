@@ -255,28 +255,42 @@ def RunHostText(program, work):
     return [CellInk(picture) for picture in pictures]
 
 
+def XvfbDisplays():
+    """The display numbers to try in turn: PALETTE_DEMO_TEST_DISPLAY=N or
+    N-M where it is set (as for the other tests' X screens), else the first
+    free one (None)."""
+    wanted = os.environ.get("PALETTE_DEMO_TEST_DISPLAY", "")
+    if not wanted:
+        return [None]
+    first, _, last = wanted.partition("-")
+    if not first.isdigit() or not (last or first).isdigit():
+        raise Failure(f"PALETTE_DEMO_TEST_DISPLAY={wanted}: not N or N-M")
+    return [str(n) for n in range(int(first), max(int(first), int(last or first)) + 1)]
+
+
 def StartXvfb(screen="800x600"):
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen + "x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            start_new_session=True)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([read_end], [], [], left)[0]:
-            break
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip().isdigit():
+    for display in XvfbDisplays():
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", *([":" + display] if display else []), "-displayfd", str(write_end),
+                                 "-screen", "0", screen + "x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                break
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if number.strip().isdigit():
+            return xvfb, ":" + number.decode().strip()
         Stop(xvfb)
-        raise Failure("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
+    raise Failure("Xvfb did not start")
 
 
 def Stop(process):

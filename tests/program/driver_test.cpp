@@ -2,8 +2,9 @@
 // output byte for byte, its exit status, its refusals, and snapshots of the
 // graphics part and the text screens against committed golden files.
 //
-// PALETTE_DEMO_REGENERATE_GOLDEN=1 rewrites the golden files instead of
-// comparing with them.
+// The golden files are the bytes the program writes, compared as bytes;
+// PALETTE_DEMO_REGENERATE_GOLDEN=1 rewrites those that differ instead of
+// comparing with them, so that a file changes only with what it holds.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -33,13 +34,27 @@ bool Regenerating() {
 }
 
 void CompareWithGolden(const std::string& actual, const std::string& name) {
+  const std::string expected = ReadFile(kGolden + name);
   if (Regenerating()) {
-    WriteFile(kGolden + name, actual);
+    if (actual != expected) WriteFile(kGolden + name, actual);
     return;
   }
-  const std::string expected = ReadFile(kGolden + name);
   ASSERT_FALSE(expected.empty()) << "no golden file " << name;
   EXPECT_TRUE(actual == expected) << name << " differs from its golden file";
+}
+
+// A snapshot, `written` by the program to `path`, against its golden file:
+// the same bytes; where they differ, whether the picture does too.
+void CompareSnapshotWithGolden(const std::string& written, const std::string& path, const std::string& name) {
+  if (Regenerating()) return CompareWithGolden(written, name);
+  const std::string expected = ReadFile(kGolden + name);
+  ASSERT_FALSE(expected.empty()) << "no golden file " << name;
+  if (written == expected) return;
+  IndexedPicture actual, golden;
+  ASSERT_TRUE(ReadIndexedPng(path, actual)) << name << " is not an 8-bit indexed PNG";
+  ASSERT_TRUE(ReadIndexedPng(kGolden + name, golden)) << "the golden " << name << " is not an 8-bit indexed PNG";
+  ADD_FAILURE() << name << " differs from its golden file: "
+                << (actual == golden ? "the same picture in other bytes" : "another picture");
 }
 
 TEST(DriverTest, OutputIsExactlyTheTwoScreens) {
@@ -235,18 +250,13 @@ TEST(DriverTest, SnapshotsOfTheGraphicsPartMatchTheirGoldenPictures) {
   for (const auto& f : frames) {
     const std::string written = ReadFile(folder.Path(f.second));
     ASSERT_FALSE(written.empty()) << f.second;
-    if (Regenerating()) {
-      WriteFile(kGolden + f.second, written);
-      continue;
-    }
     // 320x200, 8-bit indexed, the palette all 256 DAC entries.
-    IndexedPicture actual, golden;
+    IndexedPicture actual;
     ASSERT_TRUE(ReadIndexedPng(folder.Path(f.second), actual)) << f.second << " is not an 8-bit indexed PNG";
-    ASSERT_TRUE(ReadIndexedPng(kGolden + f.second, golden)) << f.second;
     EXPECT_EQ(actual.width, 320);
     EXPECT_EQ(actual.height, 200);
     EXPECT_EQ(actual.palette.size(), 256u * 3);
-    EXPECT_TRUE(actual == golden) << f.second << " differs from its golden picture";
+    CompareSnapshotWithGolden(written, folder.Path(f.second), f.second);
   }
   // Runs at maximum speed repeat exactly.
   const ProgramRun again =
@@ -273,18 +283,15 @@ TEST(DriverTest, SnapshotsOfTheTextScreensMatchTheirGoldenFiles) {
   for (const auto& s : snapshots) {
     const std::string written = ReadFile(folder.Path(s.second));
     ASSERT_FALSE(written.empty()) << s.second;
-    if (Regenerating()) {
-      WriteFile(kGolden + s.second, written);
-    } else if (s.second.find(".png") != std::string::npos) {
+    if (s.second.find(".png") != std::string::npos) {
       // 720x400, 8-bit indexed, the palette the DAC.
-      IndexedPicture actual, golden;
+      IndexedPicture actual;
       ASSERT_TRUE(ReadIndexedPng(folder.Path(s.second), actual)) << s.second << " is not an 8-bit indexed PNG";
-      ASSERT_TRUE(ReadIndexedPng(kGolden + s.second, golden)) << s.second;
       EXPECT_EQ(actual.width, 720);
       EXPECT_EQ(actual.height, 400);
-      EXPECT_TRUE(actual == golden) << s.second << " differs from its golden picture";
+      CompareSnapshotWithGolden(written, folder.Path(s.second), s.second);
     } else {
-      EXPECT_EQ(written, ReadFile(kGolden + s.second)) << s.second;
+      CompareWithGolden(written, s.second);
     }
   }
   // The rows are the text the program wrote, as standard output has it.

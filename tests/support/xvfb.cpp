@@ -1,6 +1,12 @@
-// The private X screen: Xvfb started with -displayfd, which makes the server
-// take the first free display and write its number once it accepts clients.
+// The private X screen: Xvfb started with -displayfd, which has the server
+// write its display's number once it accepts clients. Without a number it
+// takes the first free display; with PALETTE_DEMO_TEST_DISPLAY=N or N-M in
+// the environment, each number from N to M is tried in turn, and a server
+// whose number is taken ends at once.
 #include "tests/support/xvfb.h"
+
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,6 +14,8 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "tests/support/process.h"
 
@@ -31,7 +39,30 @@ void VirtualScreen::Stop() {
 }
 
 bool VirtualScreen::Start(int depth, int visual_class) {
-  const std::string screen = "1280x1024x" + std::to_string(depth);
+  const char* wanted = getenv("PALETTE_DEMO_TEST_DISPLAY");
+  if (!wanted || !*wanted) return StartOn(nullptr, depth, visual_class);
+  int first = 0, last = -1, end = 0;
+  if (sscanf(wanted, "%d%n-%d%n", &first, &end, &last, &end) < 1 || wanted[end] != '\0' || first < 0) return false;
+  if (last < first) last = first;
+  for (int n = first; n <= last; ++n) {
+    if (StartOn(std::to_string(n).c_str(), depth, visual_class)) return true;
+  }
+  return false;
+}
+
+bool VirtualScreen::StartOn(const char* number_wanted, int depth, int visual_class) {
+  const std::string display = number_wanted ? std::string(":") + number_wanted : std::string();
+  const std::string screen = "1280x1024x" + std::to_string(depth), visual = std::to_string(visual_class);
+  std::vector<const char*> argv = {"Xvfb"};
+  if (number_wanted) argv.push_back(display.c_str());
+  for (const char* arg : {"-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset"}) {
+    argv.push_back(arg);
+  }
+  if (visual_class >= 0) {
+    argv.push_back("-cc");
+    argv.push_back(visual.c_str());
+  }
+  argv.push_back(nullptr);
   int number[2];
   if (pipe(number) != 0) return false;
   pid_ = fork();
@@ -44,13 +75,7 @@ bool VirtualScreen::Start(int depth, int visual_class) {
     close(number[0]);
     dup2(number[1], 3);
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, however it ends
-    const std::string visual = std::to_string(visual_class);
-    if (visual_class >= 0) {
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-cc", visual.c_str(), "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-    }
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
+    execvp("Xvfb", const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   close(number[1]);
@@ -65,7 +90,10 @@ bool VirtualScreen::Start(int depth, int visual_class) {
     text.append(buffer, static_cast<size_t>(n));
   }
   close(number[0]);
-  if (text.find('\n') == std::string::npos) return false;
+  if (text.find('\n') == std::string::npos) {
+    Stop();
+    return false;
+  }
   display_ = ":" + text.substr(0, text.find('\n'));
   return true;
 }

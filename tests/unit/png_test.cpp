@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/common/png.h"
+#include "platform/pc/adapter.h"
 
 using namespace common;
 
@@ -119,9 +120,10 @@ TEST(PngTest, ThePictureAndThePaletteComeBackExactly) {
     EXPECT_TRUE(d.pixels == pixels) << c.name;
     ASSERT_EQ(d.palette.size(), 768u) << c.name;
     for (int i = 0; i < 256; ++i) {
-      for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(d.palette[i * 3 + k], (dac[i][k] << 2) | (dac[i][k] >> 4)) << c.name << " entry " << i;
-      }
+      const pc::Rgb rgb = pc::DacToRgb(dac[i]);
+      ASSERT_EQ(d.palette[i * 3], rgb.r) << c.name << " entry " << i;
+      ASSERT_EQ(d.palette[i * 3 + 1], rgb.g) << c.name << " entry " << i;
+      ASSERT_EQ(d.palette[i * 3 + 2], rgb.b) << c.name << " entry " << i;
     }
     // The same picture always makes the same bytes.
     EXPECT_TRUE(EncodeIndexedPng(pixels.data(), c.width, c.height, dac) == png) << c.name;

@@ -142,7 +142,7 @@ TEST(TerminalPainterTest, ColourCodesAreNotRepeated) {
 TEST(TerminalPainterTest, CellsShowTheMeanOfTheirPixels) {
   // A checkerboard of 6-bit intensities 60 and 20, in each channel on its
   // own: every region of 2x2 or 3x2 pixels holds as many of each, so every
-  // half shows the mean, 40, as the screen shows it: (40 << 2) | (40 >> 4).
+  // half shows the mean, 40, as the screen shows it.
   for (int channel = 0; channel < 3; ++channel) {
     Picture picture;
     for (int y = 0; y < 200; ++y) {
@@ -156,7 +156,7 @@ TEST(TerminalPainterTest, CellsShowTheMeanOfTheirPixels) {
     painter.Paint(picture.pixels.data(), picture.dac, 0xFF, out);
     TerminalModel model(160, 50);
     model.Feed(out);
-    const int64_t expected = int64_t{162} << (16 - 8 * channel);
+    const int64_t expected = int64_t{pc::ExpandIntensity(40)} << (16 - 8 * channel);
     for (int row = 0; row < 50; ++row) {
       for (int column = 13; column < 13 + 133; ++column) {
         ASSERT_EQ(model.At(row, column).top, expected) << channel << ": " << column << "," << row;
@@ -184,10 +184,7 @@ TEST(TerminalPainterTest, TooSmallShowsOneLine) {
   EXPECT_FALSE(fits.TooSmall());
 }
 
-int64_t Expanded(const uint8_t* rgb) {
-  return (int64_t{pc::ExpandIntensity(rgb[0])} << 16) | (pc::ExpandIntensity(rgb[1]) << 8) |
-         pc::ExpandIntensity(rgb[2]);
-}
+int64_t Expanded(const uint8_t* rgb) { return pc::DacToRgbWord(rgb); }
 
 TEST(TerminalPainterTest, PaletteModeCellsAreTheIndexOfTheNearestPixel) {
   // Every pixel its own mix of indices, and a DAC with every entry its own

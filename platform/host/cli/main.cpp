@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/frame_log.h"
+#include "platform/host/display/frame_log.h"
 #include "platform/common/options.h"
 #include "platform/host/capture/recorder.h"
 #include "platform/host/capture/snapshot.h"

@@ -1,4 +1,4 @@
-// The frame log of the benchmarks. With PALETTE_DEMO_TIMING=FILE in the
+// The frame log that the benchmarks read. With PALETTE_DEMO_TIMING=FILE in the
 // environment, the displays log when each frame was due, when its end was
 // seen and when it was shown, and FILE gets one line per frame at exit:
 //   FRAME DUE_NS ENDED_NS SHOWN_NS BYTES

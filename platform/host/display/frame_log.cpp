@@ -1,5 +1,5 @@
-// The frame log of the benchmarks.
-#include "bench/frame_log.h"
+// The frame log that the benchmarks read.
+#include "platform/host/display/frame_log.h"
 
 #include <stdio.h>
 #include <stdlib.h>
