@@ -1,5 +1,6 @@
 // The last ways out of a headless run: a signal while the next scripted key
-// is far off at maximum speed.
+// is far off at maximum speed, the reason a video library would not load,
+// and file names as long as a folder allows.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -71,6 +72,49 @@ TEST(WaysOutTest, ASignalEndsAWaitForAKeyFarAheadAtMaximumSpeed) {
       EXPECT_TRUE(Exists(folder.Path("run.webp")));
       EXPECT_FALSE(AnyPart(folder.path()));
     }
+  }
+}
+
+// A video's library that is installed but cannot be loaded here: the
+// message gives the loader's reason, not only the package to install.
+TEST(WaysOutTest, AVideoLibraryThatWillNotLoadSaysWhy) {
+#ifndef PALETTE_DEMO_HAVE_FFMPEG
+  GTEST_SKIP() << "videos are not built in";
+#else
+  TempFolder folder;
+  const ProgramRun run =
+      RunProcess({"sh", "-c", "ulimit -n 6 && exec \"$0\" \"$@\"", ProgramPath(), "--display=none", "--speed=max",
+                  "--keys=a,b@300,c,d,e", "--record=" + folder.Path("run.mp4")});
+  if (run.err.find("No such file") != std::string::npos) GTEST_SKIP() << "FFmpeg is not installed: " << run.err;
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("cannot load FFmpeg's"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Too many open files"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  EXPECT_FALSE(AnyPart(folder.path()));
+#endif
+}
+
+// Names of 251 to 255 bytes, the longest a folder takes, for snapshots of
+// both kinds and a recording: each is written, under its own name.
+TEST(WaysOutTest, TheLongestNamesAFolderTakesAreWritten) {
+  for (const size_t size : {251u, 253u, 255u}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    TempFolder folder;
+    const std::string png = std::string(size - 4, 'p') + ".png";
+    const std::string txt = std::string(size - 4, 't') + ".txt";
+    std::vector<std::string> args = {"--display=none", "--speed=max", "--keys=a@10,b@400,c,d,e@900",
+                                     "--snapshot=5:" + folder.Path(txt), "--snapshot=300:" + folder.Path(png)};
+    std::vector<std::string> expected = {png, txt};
+#if defined(PALETTE_DEMO_HAVE_GIF)
+    const std::string gif = std::string(size - 4, 'g') + ".gif";
+    args.push_back("--record=" + folder.Path(gif));
+    expected.push_back(gif);
+#endif
+    const ProgramRun run = RunProgram(args, "", 60);
+    EXPECT_EQ(run.status, 'e') << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const std::string& name : expected) EXPECT_TRUE(Exists(folder.Path(name))) << name.substr(0, 8) << "...";
+    EXPECT_EQ(Names(folder.path()).size(), expected.size()) << "a part left behind";
   }
 }
 
