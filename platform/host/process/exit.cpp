@@ -196,6 +196,14 @@ void HostInstallSignalHandlers() {
   for (int s : kCrashes) Install(s, OnCrash, SA_RESETHAND | SA_NODEFER);
 }
 
+void HostHangUp() {
+  struct sigaction action = {};
+  if (sigaction(SIGHUP, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
+  // Through the handler, as the kernel's SIGHUP would come.
+  raise(SIGHUP);
+  HostCheckSignals();
+}
+
 int HostSignalFd() { return g_signal_pipe[0]; }
 
 void HostCheckSignals() {

@@ -43,6 +43,12 @@ bool HostStdoutWasClosed();
 // and dies of the same signal. A signal ignored at start stays ignored.
 void HostInstallSignalHandlers();
 
+// The terminal hung up (its read ended, or failed with EIO): ends the
+// program as SIGHUP does, which the kernel may send only later or only to
+// the terminal's session leader. Returns where SIGHUP was ignored at start
+// (nohup): then the input has simply ended.
+void HostHangUp();
+
 // Readable once a terminating signal has arrived, for waits to watch.
 int HostSignalFd();
 // Ends the program if a terminating signal has arrived. Waits call this when
