@@ -34,7 +34,7 @@ void WriteOut(const char* data, size_t size) {
     // Whoever read our output has gone: end quietly, as a pipeline expects.
     if (n < 0 && errno == EPIPE) HostExit(kExitBrokenPipe);
     // The terminal hung up under us (the pane or the connection gone).
-    if (n < 0 && errno == EIO && g_terminal) HostHangUp();
+    if (n < 0 && errno == EIO && g_terminal && HostHangUp()) return;
     const std::string message = std::string("cannot write to standard output: ") + strerror(errno);
     HostExit(kExitIoError, message.c_str());
   }
