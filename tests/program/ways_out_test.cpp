@@ -82,9 +82,12 @@ TEST(WaysOutTest, AVideoLibraryThatWillNotLoadSaysWhy) {
   GTEST_SKIP() << "videos are not built in";
 #else
   TempFolder folder;
-  const ProgramRun run =
-      RunProcess({"sh", "-c", "ulimit -n 6 && exec \"$0\" \"$@\"", ProgramPath(), "--display=none", "--speed=max",
-                  "--keys=a,b@300,c,d,e", "--record=" + folder.Path("run.mp4")});
+  // Descriptors 3 to 9 free (whatever the test's runner left open), and no
+  // new one above 5: the signals' pipe and the recording's part fit, the
+  // library does not.
+  const ProgramRun run = RunProcess({"sh", "-c", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 6 && exec \"$0\" \"$@\"",
+                                     ProgramPath(), "--display=none", "--speed=max", "--keys=a,b@300,c,d,e",
+                                     "--record=" + folder.Path("run.mp4")});
   if (run.err.find("No such file") != std::string::npos) GTEST_SKIP() << "FFmpeg is not installed: " << run.err;
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.err.find("cannot load FFmpeg's"), std::string::npos) << run.err;
