@@ -113,8 +113,8 @@ const struct {
     {"\033]4;1;rgb:12\x18", false},
     // Cancelled by SUB or CAN: the rest, to the terminator, is the answer's.
     {"\033]4;1;r\x1agb:ffff/ffff/ffff\a", false},
-    {"\033]4;2;rgb:ff\x18" "ff/ff\033\\", false},
-    {"\033P>|XT\x1a" "erm(379)\033\\", false},
+    {"\033]4;2;rgb:ff\030ff/ff\033\\", false},
+    {"\033P>|XT\032erm(379)\033\\", false},
     {"\033[0\x07n", false},
     {"\033P>|XTerm(379)\033\\", true},
 };

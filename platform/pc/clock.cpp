@@ -92,8 +92,8 @@ const TimingSegment& SegmentAtDot(int64_t dot) {
 // The CRTC's count at `dot` (>= the segment's anchor). The products are
 // taken in 128 bits: a key script reaches 2^44 frames, some 2^62 dots.
 int64_t CrtcDotAt(const TimingSegment& s, int64_t dot) {
-  return s.crtc_dot + static_cast<int64_t>(static_cast<__int128>(dot - s.anchor_dot) * s.timing.dot_clock_khz /
-                                           kClockKhz);
+  return s.crtc_dot +
+         static_cast<int64_t>(static_cast<__int128>(dot - s.anchor_dot) * s.timing.dot_clock_khz / kClockKhz);
 }
 
 // The first clock dot at which the CRTC's count reaches `crtc_dot`.

@@ -138,9 +138,8 @@ long DrawnPixels(const std::string& path) {
 // when its script says, the last frame and the way back sent whole.
 TEST(SlowLinkTest, The24BitPictureBehindASlowLinkKeepsTheVgasTime) {
   test_support::TempFolder folder;
-  const test_support::ProgramRun headless =
-      test_support::RunProgram({"--display=none", "--speed=max", "--keys=a,ctrl-c@260",
-                                "--snapshot=150:" + folder.Path("headless.png")});
+  const test_support::ProgramRun headless = test_support::RunProgram(
+      {"--display=none", "--speed=max", "--keys=a,ctrl-c@260", "--snapshot=150:" + folder.Path("headless.png")});
   ASSERT_EQ(headless.status, 130) << headless.err;
   const long lines_drawn = DrawnPixels(folder.Path("headless.png"));
   ASSERT_GT(lines_drawn, 0);

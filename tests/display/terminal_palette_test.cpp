@@ -524,7 +524,7 @@ TEST(TerminalPaletteTest, LateSlowAndBrokenAnswersAreNeverKeys) {
       terminal.Garble(11, "\033[0");
       // Cancelled by SUB or CAN: the rest is still the answer's.
       terminal.Garble(12, "\033]4;12;r\x1agb:ffff/ffff/ffff\a");
-      terminal.Garble(13, "\033]4;13;rgb:ff\x18" "ff/ffff/ffff\033\\");
+      terminal.Garble(13, "\033]4;13;rgb:ff\030ff/ffff/ffff\033\\");
       terminal.Garble(14, "\033]4;14;\x18\x1argb:1/2/3\a");
     }
     const PtyRun run = RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max"}, "COLORTERM=truecolor", kKeys);

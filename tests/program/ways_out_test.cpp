@@ -60,10 +60,10 @@ TEST(WaysOutTest, ASignalEndsAWaitForAKeyFarAheadAtMaximumSpeed) {
       TempFolder folder;
       const std::string wait_frame = std::to_string(stage.wait_begun);
       Child program;
-      ASSERT_TRUE(program.Start({ProgramPath(), "--display=none", "--speed=max", std::string("--keys=") + stage.keys,
-                                 "--record=0-:" + folder.Path("run.webp"),
-                                 "--snapshot=" + wait_frame + ":" + folder.Path("begun.png")},
-                                {}, folder.path(), true));
+      ASSERT_TRUE(program.Start(
+          {ProgramPath(), "--display=none", "--speed=max", std::string("--keys=") + stage.keys,
+           "--record=0-:" + folder.Path("run.webp"), "--snapshot=" + wait_frame + ":" + folder.Path("begun.png")},
+          {}, folder.path(), true));
       ASSERT_TRUE(WaitFor([&] { return Exists(folder.Path("begun.png")); }, 30000)) << program.Err();
       usleep(200000);
       kill(program.pid(), signal_number);
@@ -85,9 +85,9 @@ TEST(WaysOutTest, AVideoLibraryThatWillNotLoadSaysWhy) {
   // Descriptors 3 to 9 free (whatever the test's runner left open), and no
   // new one above 5: the signals' pipe and the recording's part fit, the
   // library does not.
-  const ProgramRun run = RunProcess({"sh", "-c", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 6 && exec \"$0\" \"$@\"",
-                                     ProgramPath(), "--display=none", "--speed=max", "--keys=a,b@300,c,d,e",
-                                     "--record=" + folder.Path("run.mp4")});
+  const ProgramRun run = RunProcess(
+      {"sh", "-c", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 6 && exec \"$0\" \"$@\"", ProgramPath(),
+       "--display=none", "--speed=max", "--keys=a,b@300,c,d,e", "--record=" + folder.Path("run.mp4")});
   if (run.err.find("No such file") != std::string::npos) GTEST_SKIP() << "FFmpeg is not installed: " << run.err;
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.err.find("cannot load FFmpeg's"), std::string::npos) << run.err;

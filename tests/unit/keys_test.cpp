@@ -126,7 +126,7 @@ TEST(KeyDecoderTest, TheTerminalsAnswersAreNeverKeys) {
       // Outside one they are keys (Ctrl+X, Ctrl+Z).
       {"\033]4;1;rgb:12\x18x", {}, ""},
       {"\033]4;1;r\x1agb:ffff/ffff/ffff\ax", {'x'}, ""},
-      {"\033]4;1;rgb:ff\x18" "ff/ffff/ffff\033\\x", {'x'}, ""},
+      {"\033]4;1;rgb:ff\030ff/ffff/ffff\033\\x", {'x'}, ""},
       {"\033]4;1;\x1a\x18\x1arg\033b:ff\a\x18\x1a", {24, 26}, ""},
       {"\033P>|XTe\x1arm(379)\033\\y", {'y'}, ""},
       {"\033]4;1;r\x18gb:ff\033]4;2;rgb:1/2/3\a", {}, "\033]4;2;rgb:1/2/3\a"},

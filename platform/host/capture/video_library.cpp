@@ -15,8 +15,9 @@ bool LoadAv(std::string& error) {
     // The loader's own reason: not installed, or installed and not loadable
     // (out of memory, out of file descriptors, a library of its own missing).
     const char* why = dlerror();
-    error = std::string("cannot load FFmpeg's ") + name + " (Debian: libavformat" AV_STRINGIFY(
-                LIBAVFORMAT_VERSION_MAJOR) ")" + (why ? std::string(": ") + why : std::string());
+    error = std::string("cannot load FFmpeg's ") + name +
+            " (Debian: libavformat" AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR) ")" +
+            (why ? std::string(": ") + why : std::string());
     return false;
   }
   AvLibrary loaded;

@@ -60,7 +60,7 @@ class KeyDecoder {
   int length_ = 0;
   bool overlong_ = false;
   Osc osc_ = Osc::kNone;
-  int osc_size_ = 0;  // the OSC's bytes so far, its ESC included
+  int osc_size_ = 0;    // the OSC's bytes so far, its ESC included
   std::string answer_;  // the OSC's bytes while it may still be an answer
   bool answer_overlong_ = false;
   bool answer_ready_ = false;
