@@ -109,7 +109,7 @@ kill_pane() {
   rm -f "$work"/*
   ignore=
   [ "${3:-}" = ignoring ] && ignore='trap "" HUP;'
-  tmux_start 120 40 "trap : HUP; sh -c '$ignore echo \$\$ > $work/pid; exec $program --display=$display --record=$work/r.gif'; echo \$? > $work/rc; sleep 60"
+  tmux_start 120 40 "trap : HUP; sh -c '$ignore echo \$\$ > $work/pid; exec $program --display=$display --record=$work/r.gif'; echo \$? > $work/rc"
   wait_until '[ -s "$work/pid" ]' 10 || fail "$name: no pid"
   tmux_wait_for "Hit any key to continue" 10 || fail "$name: no intro"
   [ "${3:-}" = cycling ] && { tmux_send a; sleep 1.5; }
