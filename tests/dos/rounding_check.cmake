@@ -1,0 +1,41 @@
+# rounding-check (tests/dos/rounding_check.cpp): the line drawing of both of
+# PALDEMO.COM's paths built as the .COM builds them, with -m32 for -m16 so
+# that a 32-bit Linux host runs them, beside a reference build with SSE4.1's
+# roundings. Included by platform/dos/CMakeLists.txt, whose flags and line
+# objects it repeats.
+list(TRANSFORM dos_code_flags REPLACE "^-m16$" "-m32" OUTPUT_VARIABLE check_code_flags)
+set(check_dir ${PROJECT_SOURCE_DIR}/tests/dos)
+
+# The x87 path: the line drawing, the roundings and the VGA layer's
+# PlotPixel in one link-time unit, as in the .COM.
+add_library(rounding-check-x87 OBJECT ${line_source} rounding.cpp ${PROJECT_SOURCE_DIR}/vga/vga.cpp)
+target_compile_definitions(rounding-check-x87 PRIVATE DrawLine=X87DrawLine RoundHalfUp=X87RoundHalfUp SignOf=X87SignOf)
+add_library(rounding-check-integer OBJECT ${line_source} integer_path.cpp integer_float.cpp)
+target_compile_definitions(rounding-check-integer PRIVATE DrawLine=IntegerDrawLine RoundHalfUp=IntegerRoundHalfUp
+  SignOf=IntegerSignOf RuntimeFloor=IntegerRuntimeFloor RuntimeCeil=IntegerRuntimeCeil RuntimeTrunc=IntegerRuntimeTrunc)
+foreach(part rounding-check-x87 rounding-check-integer)
+  target_include_directories(${part} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${part} PRIVATE ${check_code_flags} ${dos_cxx_flags})
+endforeach()
+target_compile_options(rounding-check-integer PRIVATE -mno-80387 -fno-lto)
+
+# The reference and the check itself, outside the link-time unit.
+set(check_flags -m32 -O2 -msse4.1 -mfpmath=sse -mpreferred-stack-boundary=3 -fno-pie -fno-pic
+  -fno-stack-protector -fcf-protection=none -fno-asynchronous-unwind-tables -fno-unwind-tables)
+add_library(rounding-check-reference OBJECT ${line_source} ${check_dir}/rounding_reference.cpp)
+target_compile_definitions(rounding-check-reference PRIVATE DrawLine=ReferenceDrawLine
+  RoundHalfUp=ReferenceRoundHalfUp SignOf=ReferenceSignOf RuntimeFloor=ReferenceFloor RuntimeCeil=ReferenceCeil
+  RuntimeTrunc=ReferenceTrunc)
+
+add_executable(rounding-check
+  ${check_dir}/rounding_check.cpp
+  $<TARGET_OBJECTS:rounding-check-reference>
+  $<TARGET_OBJECTS:rounding-check-x87>
+  $<TARGET_OBJECTS:rounding-check-integer>
+)
+foreach(part rounding-check-reference rounding-check)
+  target_include_directories(${part} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${part} PRIVATE ${check_flags} ${dos_cxx_flags})
+endforeach()
+target_link_options(rounding-check PRIVATE ${check_code_flags} -nostdlib -static -no-pie -Wl,--gc-sections
+  -Wl,--build-id=none)
