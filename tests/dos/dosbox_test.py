@@ -7,12 +7,12 @@ that the step before is done.
 
 Two runs write to the screen while DOSBox records its video (Ctrl+Alt+F5, a
 ZMBV file a mode, decoded frame by frame with ffmpeg): one with the
-coprocessor at DOSBox's default speed, one with NO87 set so that the program
-takes its slower integer path, at a higher speed (RECORDED_RUNS). Every
-frame of the fan, the colours cycling after it and both fades must equal a
-frame of the host build run with the same keys at the frames where DOSBox
-got them, the host's frame numbers running on by one, and the two paths'
-frames must be the same. DOSBox's own ways are allowed for: it shows a mode
+coprocessor and one with NO87 set so that the program takes its integer
+path, both at DOSBox's default speed (RECORDED_RUNS). Every frame of the
+fan, the colours cycling after it and both fades must equal a frame of the
+host build run with the same keys at the frames where DOSBox got them, the
+host's frame numbers running on by one, and the two paths' frames must be
+the same. DOSBox's own ways are allowed for: it shows a mode
 switch a few frames late and the first frame of a mode may be torn, and the
 noise takes real time behind the black palette (the emulated PC's processor
 takes none). The intro and exit screens are checked against the host's text
@@ -65,9 +65,9 @@ TEXT_COLUMNS, TEXT_ROWS, CELL_HEIGHT, INK_LINES = 80, 25, 16, 13
 GRAPHICS_WIDTH, GRAPHICS_HEIGHT = 320, 200
 
 # The recorded runs: what, NO87 set, DOSBox's speed (None: its default).
-# The integer path is slower; it runs at a speed with room above the lowest
-# at which it shows every frame (bench/dos_cycles.bench.sh).
-RECORDED_RUNS = (("x87 path", False, None), ("integer path", True, "fixed 25000"))
+# Both paths show every frame from below DOSBox's default speed on
+# (bench/dos_cycles.bench.sh).
+RECORDED_RUNS = (("x87 path", False, None), ("integer path", True, None))
 
 # PCs without a VGA, as DOSBox emulates them, and what PALDEMO tells them.
 NO_VGA_MACHINES = ("ega", "cga")

@@ -6,18 +6,26 @@
 list(TRANSFORM dos_code_flags REPLACE "^-m16$" "-m32" OUTPUT_VARIABLE check_code_flags)
 set(check_dir ${PROJECT_SOURCE_DIR}/tests/dos)
 
-# The x87 path: the line drawing, the roundings and the VGA layer's
-# PlotPixel in one link-time unit, as in the .COM.
+# Both paths' line drawing, the x87 roundings and the VGA layer's PlotPixel
+# in one link-time unit, and the integer path's RoundHalfUp built without the
+# x87 outside it, as in the .COM.
 add_library(rounding-check-x87 OBJECT ${line_source} rounding.cpp ${PROJECT_SOURCE_DIR}/vga/vga.cpp)
 target_compile_definitions(rounding-check-x87 PRIVATE DrawLine=X87DrawLine RoundHalfUp=X87RoundHalfUp SignOf=X87SignOf)
-add_library(rounding-check-integer OBJECT ${line_source} integer_path.cpp integer_float.cpp)
+add_library(rounding-check-integer OBJECT ${line_source})
 target_compile_definitions(rounding-check-integer PRIVATE DrawLine=IntegerDrawLine RoundHalfUp=IntegerRoundHalfUp
-  SignOf=IntegerSignOf RuntimeFloor=IntegerRuntimeFloor RuntimeCeil=IntegerRuntimeCeil RuntimeTrunc=IntegerRuntimeTrunc)
-foreach(part rounding-check-x87 rounding-check-integer)
+  SignOf=IntegerSignOf ROUNDING_BUILT_WITHOUT_X87)
+add_library(rounding-check-integer-rounding OBJECT ${line_source} integer_path.cpp integer_float.cpp)
+target_compile_definitions(rounding-check-integer-rounding PRIVATE DrawLine=IntegerUnusedDrawLine
+  RoundHalfUp=IntegerRoundHalfUp SignOf=IntegerUnusedSignOf
+  RuntimeFloor=IntegerRuntimeFloor RuntimeCeil=IntegerRuntimeCeil RuntimeTrunc=IntegerRuntimeTrunc)
+foreach(part rounding-check-x87 rounding-check-integer rounding-check-integer-rounding)
   target_include_directories(${part} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${part} PRIVATE ${check_code_flags} ${dos_cxx_flags})
+  # line_rounding.h also before vga.cpp and rounding.cpp, where its one
+  # declaration is not used.
+  target_compile_options(${part} PRIVATE ${check_code_flags} ${dos_cxx_flags} ${line_rounding})
 endforeach()
-target_compile_options(rounding-check-integer PRIVATE -mno-80387 -fno-lto)
+target_compile_options(rounding-check-integer-rounding PRIVATE -mno-80387 -fno-lto)
+set_target_properties(rounding-check-integer-rounding PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 
 # The reference and the check itself, outside the link-time unit.
 set(check_flags -m32 -O2 -msse4.1 -mfpmath=sse -mpreferred-stack-boundary=3 -fno-pie -fno-pic
@@ -32,6 +40,7 @@ add_executable(rounding-check
   $<TARGET_OBJECTS:rounding-check-reference>
   $<TARGET_OBJECTS:rounding-check-x87>
   $<TARGET_OBJECTS:rounding-check-integer>
+  $<TARGET_OBJECTS:rounding-check-integer-rounding>
 )
 foreach(part rounding-check-reference rounding-check)
   target_include_directories(${part} PRIVATE ${PROJECT_SOURCE_DIR})

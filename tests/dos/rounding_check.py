@@ -6,7 +6,9 @@ x87 and the integer path's line drawing built with the .COM's own flags for
 a 32-bit host, against a reference with the host's roundings) and runs it
 over all 2^32 inputs of RoundHalfUp and a line of every major length in both
 axes, in slices on every core. First it plants a one-pixel change in the
-integer path's output and expects the check to report it.
+integer path's output and expects the check to report it, and reads the
+.COM's disassembly: no x87 instruction but in the x87 path's functions and
+the start-up's probe for a coprocessor.
 
 Exit status: 0 passed, 1 failed, 77 skipped (the host runs no 32-bit x86
 programs).
@@ -31,6 +33,21 @@ def Run(check, *arguments):
     return subprocess.run([check, *arguments], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
 
 
+def X87Outside(elf):
+    """The functions of `elf` outside the x87 path that hold x87 instructions."""
+    listing = subprocess.run(["objdump", "-d", "-m", "i8086", "--no-show-raw-insn", "-C", elf], check=True,
+                             stdout=subprocess.PIPE, timeout=60).stdout.decode()
+    found = set()
+    function = ""
+    for line in listing.splitlines():
+        if line.endswith(">:"):
+            function = line[line.index("<") + 1:-2]
+        elif "\t" in line and line.split("\t")[1].startswith(("f", "wait")):
+            if not function.startswith(("X87", "_start")):
+                found.add(function)
+    return sorted(found)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", required=True, help="the source tree")
@@ -40,6 +57,10 @@ def main():
         dos.BuildCom(args.source, args.dos_build)
     except (dos.Failure, subprocess.CalledProcessError) as error:
         print(f"rounding-check: FAILED: the DOS build: {error}", flush=True)
+        return 1
+    outside = X87Outside(os.path.join(args.dos_build, "platform", "dos", "paldemo.elf"))
+    if outside:
+        print("rounding-check: FAILED: x87 instructions outside the x87 path, in " + ", ".join(outside))
         return 1
     check = os.path.join(args.dos_build, "platform", "dos", "rounding-check")
     try:
