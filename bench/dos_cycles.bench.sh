@@ -12,4 +12,4 @@ if [ ! -f "$com" ]; then
   exit 0
 fi
 python3 bench/dos_cycles.py --host "$build/palette-demo" --com "$com" --low 1000 --high 8000 | grep -v '^dosbox-test'
-python3 bench/dos_cycles.py --host "$build/palette-demo" --com "$com" --low 3000 --high 60000 --no87 | grep -v '^dosbox-test'
+python3 bench/dos_cycles.py --host "$build/palette-demo" --com "$com" --low 1000 --high 8000 --no87 | grep -v '^dosbox-test'
