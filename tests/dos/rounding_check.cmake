@@ -9,12 +9,12 @@ set(check_dir ${PROJECT_SOURCE_DIR}/tests/dos)
 # Both paths' line drawing, the x87 roundings and the VGA layer's PlotPixel
 # in one link-time unit, and the integer path's RoundHalfUp built without the
 # x87 outside it, as in the .COM.
-add_library(rounding-check-x87 OBJECT ${line_source} rounding.cpp ${PROJECT_SOURCE_DIR}/vga/vga.cpp)
+add_library(rounding-check-x87 OBJECT EXCLUDE_FROM_ALL ${line_source} rounding.cpp ${PROJECT_SOURCE_DIR}/vga/vga.cpp)
 target_compile_definitions(rounding-check-x87 PRIVATE DrawLine=X87DrawLine RoundHalfUp=X87RoundHalfUp SignOf=X87SignOf)
-add_library(rounding-check-integer OBJECT ${line_source})
+add_library(rounding-check-integer OBJECT EXCLUDE_FROM_ALL ${line_source})
 target_compile_definitions(rounding-check-integer PRIVATE DrawLine=IntegerDrawLine RoundHalfUp=IntegerRoundHalfUp
   SignOf=IntegerSignOf ROUNDING_BUILT_WITHOUT_X87)
-add_library(rounding-check-integer-rounding OBJECT ${line_source} integer_path.cpp integer_float.cpp)
+add_library(rounding-check-integer-rounding OBJECT EXCLUDE_FROM_ALL ${line_source} integer_path.cpp integer_float.cpp)
 target_compile_definitions(rounding-check-integer-rounding PRIVATE DrawLine=IntegerUnusedDrawLine
   RoundHalfUp=IntegerRoundHalfUp SignOf=IntegerUnusedSignOf
   RuntimeFloor=IntegerRuntimeFloor RuntimeCeil=IntegerRuntimeCeil RuntimeTrunc=IntegerRuntimeTrunc)
@@ -30,12 +30,13 @@ set_target_properties(rounding-check-integer-rounding PROPERTIES UNITY_BUILD ON 
 # The reference and the check itself, outside the link-time unit.
 set(check_flags -m32 -O2 -msse4.1 -mfpmath=sse -mpreferred-stack-boundary=3 -fno-pie -fno-pic
   -fno-stack-protector -fcf-protection=none -fno-asynchronous-unwind-tables -fno-unwind-tables)
-add_library(rounding-check-reference OBJECT ${line_source} ${check_dir}/rounding_reference.cpp)
+add_library(rounding-check-reference OBJECT EXCLUDE_FROM_ALL ${line_source} ${check_dir}/rounding_reference.cpp)
 target_compile_definitions(rounding-check-reference PRIVATE DrawLine=ReferenceDrawLine
   RoundHalfUp=ReferenceRoundHalfUp SignOf=ReferenceSignOf RuntimeFloor=ReferenceFloor RuntimeCeil=ReferenceCeil
   RuntimeTrunc=ReferenceTrunc)
 
-add_executable(rounding-check
+# Built by the check's script (tests/dos/rounding_check.py), not by make dos.
+add_executable(rounding-check EXCLUDE_FROM_ALL
   ${check_dir}/rounding_check.cpp
   $<TARGET_OBJECTS:rounding-check-reference>
   $<TARGET_OBJECTS:rounding-check-x87>

@@ -55,6 +55,8 @@ def main():
     args = parser.parse_args()
     try:
         dos.BuildCom(args.source, args.dos_build)
+        dos.Run(["cmake", "--build", args.dos_build, "--target", "rounding-check"], 300, check=True,
+                stdout=subprocess.DEVNULL)
     except (dos.Failure, subprocess.CalledProcessError) as error:
         print(f"rounding-check: FAILED: the DOS build: {error}", flush=True)
         return 1
