@@ -11,7 +11,7 @@ integer path's output and expects the check to report it, and reads the
 the start-up's probe for a coprocessor.
 
 Exit status: 0 passed, 1 failed, 77 skipped (the host runs no 32-bit x86
-programs).
+programs, or has no SSE4.1).
 """
 import argparse
 import concurrent.futures
@@ -53,6 +53,10 @@ def main():
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--dos-build", required=True, help="the DOS build folder")
     args = parser.parse_args()
+    with open("/proc/cpuinfo") as f:
+        if " sse4_1" not in f.read():
+            print("rounding-check: SKIP: the reference's roundings need SSE4.1, which this processor lacks")
+            return SKIP
     try:
         dos.BuildCom(args.source, args.dos_build)
         dos.Run(["cmake", "--build", args.dos_build, "--target", "rounding-check"], 300, check=True,
