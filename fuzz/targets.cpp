@@ -111,6 +111,10 @@ const struct {
     {"\033]4;1;rgbi:1/0.5/0\a", true},
     {"\033]4;1;rgb:12\0333/4\x03\r\a", false},
     {"\033]4;1;rgb:12\x18", false},
+    // Cancelled by SUB or CAN: the rest, to the terminator, is the answer's.
+    {"\033]4;1;r\x1agb:ffff/ffff/ffff\a", false},
+    {"\033]4;2;rgb:ff\030ff/ff\033\\", false},
+    {"\033P>|XT\032erm(379)\033\\", false},
     {"\033[0\x07n", false},
     {"\033P>|XTerm(379)\033\\", true},
 };
@@ -161,8 +165,8 @@ Decoded DecodeKeys(const uint8_t* data, size_t size, bool splice) {
         // Between the two parts the decoder is still in the answer.
         if (k + 1 == split && k + 1 < whole.size()) Require(decoder.Pending());
       }
-      // An answer that ends with BEL or ST ends with its last byte; the
-      // cancelled ones too. Only a cut status report needs the wait.
+      // An answer that ends with BEL or ST ends with its last byte, a
+      // cancelled one too. Only one cut short needs the wait.
       if (decoder.Pending()) Append(keys, decoder.Timeout(keys), decoded);
       Require(!decoder.Pending());
     }

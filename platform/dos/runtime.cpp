@@ -1,25 +1,12 @@
-// The runtime services under DOS: the pseudo-random generator, rounding with
-// the x87, and the byte moves and fills, which also serve the compiler's own
-// calls to memcpy, memmove and memset.
+// The runtime services under DOS: the pseudo-random generator and the byte
+// moves and fills, which also serve the compiler's own calls to memcpy,
+// memmove and memset. The roundings are in rounding.cpp.
 #include "platform/dos/dos.h"
 #include "platform/platform.h"
 
 namespace {
 
 uint32_t g_random_state = kRandomSeed;
-
-// The x87 control word as FNINIT leaves it (all exceptions masked, 64-bit
-// precision) with rounding down, up and toward zero. Each rounding loads
-// the mode it needs and leaves it: the program's other x87 code converts
-// integers and compares, exactly, whatever the mode.
-const uint16_t kControlDown = 0x077F;
-const uint16_t kControlUp = 0x0B7F;
-const uint16_t kControlChop = 0x0F7F;
-
-double RoundToInteger(double value, const uint16_t& control) {
-  asm volatile("fldcw %1\n\tfrndint" : "+t"(value) : "m"(control));
-  return value;
-}
 
 // The string instructions store through ES, which holds the screen's
 // segment: each sets ES to DS for itself, uses the 32-bit offsets as they
@@ -53,16 +40,6 @@ void FillBytes(uint8_t* target, uint8_t value, size_t count) {
 uint16_t RuntimeRandom() {
   g_random_state = NextRandomState(g_random_state);
   return RandomValueOf(g_random_state);
-}
-
-double RuntimeFloor(double value) { return RoundToInteger(value, kControlDown); }
-
-double RuntimeCeil(double value) { return RoundToInteger(value, kControlUp); }
-
-int32_t RuntimeTrunc(double value) {
-  int32_t result;
-  asm volatile("fldcw %2\n\tfistpl %0" : "=m"(result) : "t"(value), "m"(kControlChop) : "st");
-  return result;
 }
 
 void RuntimeMove(void* target, const void* source, size_t count) { memmove(target, source, count); }

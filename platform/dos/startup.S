@@ -1,6 +1,7 @@
 // Start-up of PALDEMO.COM. DOS loads a .COM at offset 100h with CS = DS =
 // ES = SS = the program segment and SP near the top of its 64 KiB. This code
-// checks for a 386 (the compiled code needs one), looks for a coprocessor
+// checks for a 386 (the compiled code needs one) and a VGA (the picture is
+// its 256-colour mode and its DAC), looks for a coprocessor
 // (the line drawing has a path without), makes sure the stack fits above
 // the program, zeroes the BSS (DOS leaves memory as it was), sets up the
 // 32-bit stack pointer and enters the demo.
@@ -35,6 +36,20 @@ _start:
         test    $0xF000, %ax
         jz      .Lno_386
 
+        // The video BIOS of a VGA answers int 10h AX = 1A00h with AL = 1Ah
+        // and the active display's combination code in BL: 07h for a VGA
+        // with a monochrome display, 08h with a colour one. An EGA's or a
+        // CGA's BIOS knows no function 1Ah and leaves AL as it was.
+        mov     $0x1A00, %ax
+        int     $0x10
+        cmp     $0x1A, %al
+        jne     .Lno_vga
+        cmp     $0x07, %bl
+        je      .Lvga
+        cmp     $0x08, %bl
+        jne     .Lno_vga
+.Lvga:
+
         // A coprocessor answers FNINIT and stores a zero status word;
         // without one the word keeps what it held.
         fninit
@@ -63,6 +78,9 @@ _start:
 .Lno_386:
         mov     $.Lmessage_no_386, %dx
         jmp     .Lfail
+.Lno_vga:
+        mov     $.Lmessage_no_vga, %dx
+        jmp     .Lfail
 .Lno_memory:
         mov     $.Lmessage_no_memory, %dx
 .Lfail:
@@ -75,6 +93,8 @@ _start:
         .word   0
 .Lmessage_no_386:
         .ascii  "PALDEMO needs a 386 or later.\r\n$"
+.Lmessage_no_vga:
+        .ascii  "PALDEMO needs a VGA.\r\n$"
 .Lmessage_no_memory:
         .ascii  "Not enough memory for PALDEMO.\r\n$"
 

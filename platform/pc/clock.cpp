@@ -89,15 +89,17 @@ const TimingSegment& SegmentAtDot(int64_t dot) {
   return g_clock.segments.front();
 }
 
-// The CRTC's count at `dot` (>= the segment's anchor).
+// The CRTC's count at `dot` (>= the segment's anchor). The products are
+// taken in 128 bits: a key script reaches 2^44 frames, some 2^62 dots.
 int64_t CrtcDotAt(const TimingSegment& s, int64_t dot) {
-  return s.crtc_dot + (dot - s.anchor_dot) * s.timing.dot_clock_khz / kClockKhz;
+  return s.crtc_dot +
+         static_cast<int64_t>(static_cast<__int128>(dot - s.anchor_dot) * s.timing.dot_clock_khz / kClockKhz);
 }
 
 // The first clock dot at which the CRTC's count reaches `crtc_dot`.
 int64_t DotAtCrtcDot(const TimingSegment& s, int64_t crtc_dot) {
-  const int64_t clock_dots = (crtc_dot - s.crtc_dot) * kClockKhz;
-  return s.anchor_dot + (clock_dots + s.timing.dot_clock_khz - 1) / s.timing.dot_clock_khz;
+  const __int128 clock_dots = static_cast<__int128>(crtc_dot - s.crtc_dot) * kClockKhz;
+  return s.anchor_dot + static_cast<int64_t>((clock_dots + s.timing.dot_clock_khz - 1) / s.timing.dot_clock_khz);
 }
 
 int64_t RetraceCrtcDot(const CrtcTiming& timing, int64_t frame) {
@@ -276,7 +278,11 @@ void ClockWaitUntil(int64_t dot) {
     if (ClockPaused()) AwaitResume();
     if (g_clock.now >= dot) return;
     if (g_clock.pace == Pace::kMax) {
-      AdvanceTo(dot);
+      // Frame by frame, looking for a signal after each: a wait for a key
+      // scripted far ahead runs frames without ever sleeping.
+      const int64_t next = ClockRetraceStart(g_clock.frame + 1);
+      AdvanceTo(next < dot ? next : dot);
+      CheckInterrupt();
       continue;
     }
     // Sleep frame by frame, so that every frame on the way ends on time.

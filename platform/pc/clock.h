@@ -70,8 +70,9 @@ void ClockSetHostTime(int64_t (*now)(), void (*sleep_until)(int64_t ns));
 // (the default) allows one frame. A host woken only at its monitor's
 // refresh (the web page) allows more.
 void ClockSetCatchUpLimit(int64_t ns);
-// Called where a wait may have to end the run: at each poll of Input Status 1
-// and when a sleep is interrupted (the host's signals).
+// Called where a wait may have to end the run: at each poll of Input Status 1,
+// when a sleep is interrupted (the host's signals), and after each frame a
+// wait at maximum speed runs through.
 void ClockSetInterruptCheck(void (*check)());
 
 // Called once for every frame that ends, in order, with the adapter as it

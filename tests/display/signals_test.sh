@@ -101,6 +101,30 @@ start
 kill -s INT "$(cat "$work/pid")"
 finish "SIGINT at a blocking key read" 130
 
+# The terminal taken away (tmux kill-pane): a hang-up wherever it lands, at
+# a key awaited as during the fan, the recording complete; where SIGHUP was
+# ignored at start, the input has ended (66). The pane's shell survives the
+# hang-up (a trap of its own) to tell the status.
+kill_pane() {
+  name=$1 expected=$2
+  rm -f "$work"/*
+  ignore=
+  [ "${3:-}" = ignoring ] && ignore='trap "" HUP;'
+  tmux_start 120 40 "trap : HUP; sh -c '$ignore echo \$\$ > $work/pid; exec $program --display=$display --record=$work/r.gif'; echo \$? > $work/rc"
+  wait_until '[ -s "$work/pid" ]' 10 || fail "$name: no pid"
+  tmux_wait_for "Hit any key to continue" 10 || fail "$name: no intro"
+  [ "${3:-}" = cycling ] && { tmux_send a; sleep 1.5; }
+  tmux -L "$tmux_socket" kill-pane -t demo
+  wait_until '[ -s "$work/rc" ]' 10 || { fail "$name: did not end"; return; }
+  [ "$(cat "$work/rc")" = "$expected" ] || fail "$name: status $(cat "$work/rc"), not $expected"
+  [ ! -e "$work/r.gif.part" ] || fail "$name: the recording was left as a part"
+  [ "${3:-}" = cycling ] && { [ -s "$work/r.gif" ] || fail "$name: the recording was not completed"; }
+  echo "ok: $name"
+}
+kill_pane "the pane killed at a key awaited" 129
+kill_pane "the pane killed while the colours cycle" 129 cycling
+kill_pane "the pane killed at a key awaited, SIGHUP ignored at start" 66 ignoring
+
 # The break key at once while the fan is still drawn: the recording is
 # shorter than the whole fan (201 frames, 2.87 s).
 extra="--record=$work/r.gif"

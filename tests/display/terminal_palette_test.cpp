@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <map>
 #include <set>
@@ -214,9 +215,15 @@ PtyRun RunOnFakeTerminal(FakeTerminal& terminal, const std::vector<std::string>&
   winsize size = {};
   size.ws_col = 160;
   size.ws_row = 50;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  // The modes before are read before the child starts: once it runs, it
+  // may have put the terminal into raw mode before this process reads them.
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+  tcgetattr(master, &run.modes_before);
+  const pid_t pid = fork();
   if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0) _exit(127);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
     std::vector<std::string> argv = {"/usr/bin/env", "-i", "TERM=xterm-256color"};
@@ -229,7 +236,7 @@ PtyRun RunOnFakeTerminal(FakeTerminal& terminal, const std::vector<std::string>&
     execv(pointers[0], pointers.data());
     _exit(127);
   }
-  tcgetattr(master, &run.modes_before);
+  close(slave);
   const int64_t start_ms = NowMs();
   size_t next_key = 0, seen_up_to = 0;
   bool signalled = false;
@@ -479,7 +486,8 @@ TEST(TerminalPaletteTest, ASignalDuringTheWaitPutsTheProbeBack) {
 }
 
 // Answers that come after the wait, slowly, or broken (not colours, with
-// controls and ESC inside, endless, cut short): none is ever a key
+// controls and ESC inside, cancelled by SUB or CAN, endless, cut short):
+// none is ever a key
 // (the keys typed are the only ones, so the status is the last of them),
 // and every colour the terminal reported, whenever, is given back; an entry
 // whose answer was broken goes back to the terminal's default.
@@ -514,6 +522,10 @@ TEST(TerminalPaletteTest, LateSlowAndBrokenAnswersAreNeverKeys) {
       terminal.Garble(9, long_garbage);
       terminal.Garble(10, "\033]4;10;rgb:12");
       terminal.Garble(11, "\033[0");
+      // Cancelled by SUB or CAN: the rest is still the answer's.
+      terminal.Garble(12, "\033]4;12;r\x1agb:ffff/ffff/ffff\a");
+      terminal.Garble(13, "\033]4;13;rgb:ff\030ff/ffff/ffff\033\\");
+      terminal.Garble(14, "\033]4;14;\x18\x1argb:1/2/3\a");
     }
     const PtyRun run = RunOnFakeTerminal(terminal, {"--display=terminal", "--speed=max"}, "COLORTERM=truecolor", kKeys);
     EXPECT_EQ(run.status, 'e') << "an answer was read as a key: " << run.err;

@@ -7,12 +7,12 @@ that the step before is done.
 
 Two runs write to the screen while DOSBox records its video (Ctrl+Alt+F5, a
 ZMBV file a mode, decoded frame by frame with ffmpeg): one with the
-coprocessor at DOSBox's default speed, one with NO87 set so that the program
-takes its slower integer path, at a higher speed (RECORDED_RUNS). Every
-frame of the fan, the colours cycling after it and both fades must equal a
-frame of the host build run with the same keys at the frames where DOSBox
-got them, the host's frame numbers running on by one, and the two paths'
-frames must be the same. DOSBox's own ways are allowed for: it shows a mode
+coprocessor and one with NO87 set so that the program takes its integer
+path, both at DOSBox's default speed (RECORDED_RUNS). Every frame of the
+fan, the colours cycling after it and both fades must equal a frame of the
+host build run with the same keys at the frames where DOSBox got them, the
+host's frame numbers running on by one, and the two paths' frames must be
+the same. DOSBox's own ways are allowed for: it shows a mode
 switch a few frames late and the first frame of a mode may be torn, and the
 noise takes real time behind the black palette (the emulated PC's processor
 takes none). The intro and exit screens are checked against the host's text
@@ -24,7 +24,8 @@ own font).
 A third run, at DOSBox's default speed, has its output redirected to a file
 inside DOS; against the host build run with a matching key script it checks
 the redirected text byte for byte (CR LF read as LF) and the exit status
-(read back with `if errorlevel`).
+(read back with `if errorlevel`). Two more, with DOSBox emulating an EGA and
+a CGA, expect the one line that refuses a PC without a VGA and status 1.
 
 Exit status: 0 passed, 1 failed, 77 skipped (DOSBox, Xvfb, xdotool or ffmpeg
 missing).
@@ -64,9 +65,13 @@ TEXT_COLUMNS, TEXT_ROWS, CELL_HEIGHT, INK_LINES = 80, 25, 16, 13
 GRAPHICS_WIDTH, GRAPHICS_HEIGHT = 320, 200
 
 # The recorded runs: what, NO87 set, DOSBox's speed (None: its default).
-# The integer path is slower; it runs at a speed with room above the lowest
-# at which it shows every frame (bench/dos_cycles.bench.sh).
-RECORDED_RUNS = (("x87 path", False, None), ("integer path", True, "fixed 25000"))
+# Both paths show every frame from below DOSBox's default speed on
+# (bench/dos_cycles.bench.sh).
+RECORDED_RUNS = (("x87 path", False, None), ("integer path", True, None))
+
+# PCs without a VGA, as DOSBox emulates them, and what PALDEMO tells them.
+NO_VGA_MACHINES = ("ega", "cga")
+NO_VGA_TEXT = b"PALDEMO needs a VGA.\r\n"
 
 # The host's key for the intro in the frame-by-frame comparison; the others
 # follow from how long DOSBox took.
@@ -307,11 +312,12 @@ def Stop(process):
         process.wait(5)
 
 
-def WriteDosFiles(work, com, to_screen=False, cycles=None, no_coprocessor=False):
+def WriteDosFiles(work, com, to_screen=False, cycles=None, no_coprocessor=False, machine=None):
     """The C: drive, the captures folder, a home and a configuration, in
     `work`: RUN.BAT runs PALDEMO with its output in OUT.TXT and its status in
     RC.TXT, or, `to_screen`, straight to the screen. DOSBox's own speed
-    unless `cycles` is given (as in its configuration: "fixed 3000")."""
+    unless `cycles` is given (as in its configuration: "fixed 3000"), and its
+    own machine unless `machine` is ("ega")."""
     drive = os.path.join(work, "c")
     captures = os.path.join(work, "captures")
     home = os.path.join(work, "home")
@@ -336,12 +342,13 @@ def WriteDosFiles(work, com, to_screen=False, cycles=None, no_coprocessor=False)
         f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
     conf = os.path.join(work, "dosbox.conf")
     speed = f"cycles={cycles}\n" if cycles else ""
+    adapter = f"machine={machine}\n" if machine else ""
     with open(conf, "w") as f:
         f.write(f"""[sdl]
 fullscreen=false
 output=surface
 [dosbox]
-captures={captures}
+{adapter}captures={captures}
 [cpu]
 {speed}[mixer]
 nosound=true
@@ -524,6 +531,28 @@ def RunRedirected(work, com, display, host):
         dosbox.Finish("Return")
     finally:
         dosbox.Close()
+    return ReadOutput(drive)
+
+
+def RunRefused(work, com, display, machine):
+    """A run on a PC without a VGA, output in a file and no key typed: the
+    text and the status, once DOSBox has ended by itself."""
+    drive, captures, home, conf = WriteDosFiles(work, com, machine=machine)
+    env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11")
+    with open(os.path.join(work, "dosbox.log"), "wb") as log:
+        process = subprocess.Popen(["dosbox", "-conf", conf], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            process.wait(STEP_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"machine={machine}: PALDEMO did not end by itself within {STEP_SECONDS} s")
+        finally:
+            Stop(process)
+    return ReadOutput(drive)
+
+
+def ReadOutput(drive):
+    """What RUN.BAT left: PALDEMO's redirected text and its exit status."""
     text_path = os.path.join(drive, "OUT.TXT")
     status_path = os.path.join(drive, "RC.TXT")
     if not os.path.isfile(text_path) or not os.path.isfile(status_path):
@@ -766,6 +795,12 @@ def main():
             faults.append(f"exit status {status}, host {host['status']}")
         else:
             Log(f"exit status: {status}, as on the host")
+        for machine in NO_VGA_MACHINES:
+            text, status = RunRefused(os.path.join(work, machine), com, display, machine)
+            if (text, status) != (NO_VGA_TEXT, 1):
+                faults.append(f"machine={machine}: {text!r} and status {status}, expected {NO_VGA_TEXT!r} and 1")
+            else:
+                Log(f"machine={machine}: refused in one line, status 1")
         if faults:
             raise Failure("; ".join(faults))
         Log("PALDEMO.COM in DOSBox matches the host build frame for frame")

@@ -1,6 +1,8 @@
 // The DOS build's integer path for a PC without a coprocessor, against the
 // host's own floating point: every conversion, comparison and rounding that
-// RoundHalfUp asks of it, over the 32-bit range and its edges.
+// RoundHalfUp asks of it, over the 32-bit range and its edges, compiled for
+// the host. The DOS test's rounding check runs every one of the 2^32 inputs
+// through RoundHalfUp as the .COM's compiler builds it.
 #include <gtest/gtest.h>
 
 #include <math.h>

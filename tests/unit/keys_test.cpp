@@ -121,7 +121,18 @@ TEST(KeyDecoderTest, TheTerminalsAnswersAreNeverKeys) {
       {"\033]4;1;rgb:12/34", {}, ""},
       {"\033]", {}, ""},
       {"\033[12", {}, ""},
-      {"\033]4;1;rgb:12\x18x", {'x'}, ""},  // CAN cancels it
+      // CAN and SUB cancel one, but the rest of it up to its BEL or ST is
+      // still the terminal's, or up to 4 KB from its ESC: then keys again.
+      // Outside one they are keys (Ctrl+X, Ctrl+Z).
+      {"\033]4;1;rgb:12\x18x", {}, ""},
+      {"\033]4;1;r\x1agb:ffff/ffff/ffff\ax", {'x'}, ""},
+      {"\033]4;1;rgb:ff\030ff/ffff/ffff\033\\x", {'x'}, ""},
+      {"\033]4;1;\x1a\x18\x1arg\033b:ff\a\x18\x1a", {24, 26}, ""},
+      {"\033P>|XTe\x1arm(379)\033\\y", {'y'}, ""},
+      {"\033]4;1;r\x18gb:ff\033]4;2;rgb:1/2/3\a", {}, "\033]4;2;rgb:1/2/3\a"},
+      {"\033]4;1;\x1a" + std::string(4089, 'f') + "x\a", {'x', 7}, ""},
+      {"\033]4;1;\x1a" + std::string(4088, 'f') + "\ax", {'x'}, ""},
+      {"\x18\033]4;1;rgb:1/2/3\a\x1a", {24, 26}, "\033]4;1;rgb:1/2/3\a"},
       // An ESC inside is dropped with it, an ESC ] begins it afresh, and a
       // last ESC that nothing follows is the Esc key.
       {"\033]4;1;rgb:12\0333/4\033[A\a", {}, ""},

@@ -16,13 +16,28 @@ namespace {
 // More names than anyone leaves behind; then the folder is not usable.
 constexpr int kMaxNames = 100;
 
+// The n-th name of the part of `path`. A name that the suffix would make
+// too long for its folder (a legal name of 251 to 255 bytes) is cut short
+// before the suffix, so that every file that can be written has a part.
+std::string PartName(const std::string& path, int n) {
+  const std::string suffix = n == 0 ? ".part" : "." + std::to_string(n) + ".part";
+  const size_t slash = path.rfind('/');
+  const size_t name_begin = slash == std::string::npos ? 0 : slash + 1;
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const size_t name_max = limit > 0 ? static_cast<size_t>(limit) : 255;
+  const size_t name_size = path.size() - name_begin;
+  if (name_size + suffix.size() <= name_max || suffix.size() >= name_max) return path + suffix;
+  return path.substr(0, name_begin + name_max - suffix.size()) + suffix;
+}
+
 }  // namespace
 
 bool PartFileOpen(const std::string& path, PartFile& part, std::string& why) {
   part = PartFile();
   part.path = path;
   for (int n = 0; n < kMaxNames; ++n) {
-    part.part = n == 0 ? path + ".part" : path + "." + std::to_string(n) + ".part";
+    part.part = PartName(path, n);
     const int fd = open(part.part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) break;

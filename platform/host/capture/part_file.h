@@ -19,7 +19,8 @@ struct PartFile {
 
 // Creates the part of `path` in the same folder: NAME.part or, where that
 // name is taken (by a file, a folder or a link), NAME.1.part, NAME.2.part
-// ... False with the system's reason in `why`.
+// ..., NAME cut short where the name would be too long for the folder.
+// False with the system's reason in `why`.
 bool PartFileOpen(const std::string& path, PartFile& part, std::string& why);
 
 // Flushes and closes the file and renames the part over `path` (a link

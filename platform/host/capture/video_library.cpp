@@ -12,8 +12,12 @@ bool LoadAv(std::string& error) {
   const char* const name = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
   void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
+    // The loader's own reason: not installed, or installed and not loadable
+    // (out of memory, out of file descriptors, a library of its own missing).
+    const char* why = dlerror();
     error = std::string("cannot load FFmpeg's ") + name +
-            " (Debian: libavformat" AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR) ")";
+            " (Debian: libavformat" AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR) ")" +
+            (why ? std::string(": ") + why : std::string());
     return false;
   }
   AvLibrary loaded;

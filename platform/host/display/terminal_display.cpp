@@ -6,6 +6,7 @@
 // terminal's palette back.
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,7 +16,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/host/display/display.h"
 #include "platform/host/display/terminal_painter.h"
@@ -82,6 +86,116 @@ void WriteRestore(void (*write)(const char*, size_t)) {
 
 void OnResize(int) { g_resized = 1; }
 
+// The frames' writer: a thread that sends one painted frame at a time to
+// the terminal with blocking writes (the descriptor is the shell's too, and
+// stays blocking), so that a slow link holds up that thread and never the
+// emulated PC, which keeps the VGA's time. While a frame is on its way the
+// frames that end are not painted: the painter keeps what the terminal was
+// last sent, and the first frame painted once the link is free brings the
+// terminal from there, whole. Whatever else is written to the terminal
+// waits for the frame on its way, so that no sequence is cut by another.
+struct FrameWriter {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string frame;  // on its way
+  size_t sent = 0;    // bytes of it written
+  bool busy = false;  // until the whole frame is written, or a write failed
+  int error = 0;      // the failed write's errno
+};
+
+// Never destroyed: at exit the thread may still be in a write.
+FrameWriter* g_writer = nullptr;
+// A frame is on its way: a handler that writes first cancels whatever
+// sequence the terminal is in the middle of.
+volatile sig_atomic_t g_frame_on_its_way = 0;
+// A frame was not painted while the link was busy: the next wait paints it.
+bool g_frame_skipped = false;
+
+void WriterLoop() {
+  FrameWriter& w = *g_writer;
+  std::unique_lock<std::mutex> lock(w.mutex);
+  for (;;) {
+    w.changed.wait(lock, [&] { return w.busy && w.error == 0; });
+    while (w.sent < w.frame.size()) {
+      const char* data = w.frame.data() + w.sent;
+      const size_t size = w.frame.size() - w.sent;
+      lock.unlock();
+      const ssize_t n = write(STDOUT_FILENO, data, size);
+      const int write_errno = errno;
+      lock.lock();
+      if (n > 0) {
+        w.sent += static_cast<size_t>(n);
+      } else if (n < 0 && write_errno == EINTR) {
+        continue;
+      } else {
+        w.error = n < 0 ? write_errno : EIO;
+        break;
+      }
+    }
+    if (w.error == 0) {
+      w.busy = false;
+      g_frame_on_its_way = 0;
+    }
+    w.changed.notify_all();
+  }
+}
+
+// A frame on its way that failed: the rest is written here, in this
+// thread, where the failure ends the program as any write to the terminal
+// does (a hang-up, a full disk ...), or goes through after all.
+void TakeBackFailedFrame(std::unique_lock<std::mutex>& lock) {
+  FrameWriter& w = *g_writer;
+  const std::string rest = w.frame.substr(w.sent);
+  w.frame.clear();
+  w.sent = 0;
+  w.error = 0;
+  w.busy = false;
+  g_frame_on_its_way = 0;
+  lock.unlock();
+  StdoutWriteTerminal(rest.data(), rest.size());
+}
+
+// Whether the writer still sends a frame.
+bool WriterBusy() {
+  if (!g_writer) return false;
+  std::unique_lock<std::mutex> lock(g_writer->mutex);
+  if (g_writer->error != 0) {
+    TakeBackFailedFrame(lock);
+    return false;
+  }
+  return g_writer->busy;
+}
+
+// Waits until the frame on its way has been written.
+void WriterDrain() {
+  if (!g_writer) return;
+  std::unique_lock<std::mutex> lock(g_writer->mutex);
+  g_writer->changed.wait(lock, [] { return !g_writer->busy || g_writer->error != 0; });
+  if (g_writer->error != 0) TakeBackFailedFrame(lock);
+}
+
+// Hands `bytes` (taken, left empty) to the writer, which must not be busy.
+void WriterSend(std::string& bytes) {
+  if (!g_writer) {
+    g_writer = new FrameWriter;
+    // Every signal is for the program's own thread, where the handlers
+    // expect it.
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
+    std::thread(WriterLoop).detach();
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  }
+  StdoutFlush();
+  std::lock_guard<std::mutex> lock(g_writer->mutex);
+  g_writer->frame.swap(bytes);
+  bytes.clear();
+  g_writer->sent = 0;
+  g_writer->busy = true;
+  g_frame_on_its_way = 1;
+  g_writer->changed.notify_all();
+}
+
 // A frame holds no line ends, and the terminal's output processing would
 // look at each of its bytes: that is a third of the cost of showing it. It
 // is off while the picture is shown, and back before any text.
@@ -101,9 +215,13 @@ void SetOutputProcessing(bool on) {
 
 void WriteRaw(const char* data, size_t size) { (void)!write(STDOUT_FILENO, data, size); }
 
+// CAN: the terminal drops the sequence it is in the middle of.
+const char kCancel[] = "\030";
+
 // A stop or a fatal signal: the palette, the main screen, the cursor and
 // output processing back, from the handler.
 void GiveBack() {
+  if (g_frame_on_its_way) WriteRaw(kCancel, sizeof kCancel - 1);
   if (g_palette_taken) WriteRestore(WriteRaw);
   if (g_answer_fd >= 0) TtySetModes(g_answer_fd, TCSANOW, g_answer_modes);
   if (!g_on_alternate) return;
@@ -119,7 +237,10 @@ void TakeAgain() {
   g_resized = 1;
 }
 
-void Write(const char* data, size_t size) { StdoutWriteTerminal(data, size); }
+void Write(const char* data, size_t size) {
+  WriterDrain();
+  StdoutWriteTerminal(data, size);
+}
 
 void TakeSize() {
   g_resized = 0;
@@ -133,9 +254,12 @@ void TakeSize() {
   g_terminal.dirty = true;
 }
 
-// Sends the frame if anything changed; returns the bytes sent.
+// Sends the frame if anything changed and the link is free; returns the
+// bytes sent.
 size_t Paint() {
   TerminalState& t = g_terminal;
+  g_frame_skipped = WriterBusy();
+  if (g_frame_skipped) return 0;
   if (g_resized) TakeSize();
   if (!t.dirty && t.dac_generation == pc::g_adapter.dac_generation &&
       t.vram_generation == pc::g_adapter.vram_generation && t.pel_mask == pc::g_adapter.pel_mask) {
@@ -149,8 +273,9 @@ size_t Paint() {
   t.pel_mask = pc::g_adapter.pel_mask;
   t.out.clear();
   t.painter.Paint(pc::g_adapter.vram, pc::g_adapter.dac, pc::g_adapter.pel_mask, t.out, same_pixels);
-  if (!t.out.empty()) Write(t.out.data(), t.out.size());
-  return t.out.size();
+  const size_t bytes = t.out.size();
+  if (bytes > 0) WriterSend(t.out);
+  return bytes;
 }
 
 bool Available() { return isatty(STDOUT_FILENO) == 1; }
@@ -284,8 +409,9 @@ bool Open(const common::Options& options, std::string& error) {
   return true;
 }
 
+// A key wait: a resize, or the last frame that the link was too busy for.
 void Idle() {
-  if (g_terminal.shown && g_resized) Paint();
+  if (g_terminal.shown && (g_resized || g_frame_skipped)) Paint();
 }
 
 void ModeChanged(uint8_t mode) {
@@ -319,6 +445,8 @@ void FrameEnded(int64_t frame) {
 }
 
 void Close() {
+  // The frame on its way first: what gives the terminal back follows it.
+  WriterDrain();
   if (g_terminal.shown) {
     g_terminal.shown = false;
     // The way out may be a failed write: no second attempt at reporting it.

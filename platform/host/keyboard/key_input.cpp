@@ -88,6 +88,9 @@ bool ReadByte(int fd, uint8_t& byte) {
       WaitReadable(fd, -1);
       continue;
     }
+    // A terminal in raw mode ends only when it hangs up (Ctrl+D is a key
+    // there): the pane killed, the connection closed.
+    if (in.kind == Kind::kTerminal && fd == in.fd && (n == 0 || errno == EIO)) HostHangUp();
     // Not an end but a fault (a folder, a device gone): said as it is,
     // unless the window still gives keys.
     if (n < 0 && !(in.display_keys && in.idle_hook)) {

@@ -196,6 +196,16 @@ void HostInstallSignalHandlers() {
   for (int s : kCrashes) Install(s, OnCrash, SA_RESETHAND | SA_NODEFER);
 }
 
+bool HostHangUp() {
+  struct sigaction action = {};
+  if (sigaction(SIGHUP, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return false;
+  // Through the handler, as the kernel's SIGHUP would come; on the way out
+  // already, it waits there for the clean-ups to end.
+  raise(SIGHUP);
+  HostCheckSignals();
+  return true;
+}
+
 int HostSignalFd() { return g_signal_pipe[0]; }
 
 void HostCheckSignals() {

@@ -43,6 +43,14 @@ bool HostStdoutWasClosed();
 // and dies of the same signal. A signal ignored at start stays ignored.
 void HostInstallSignalHandlers();
 
+// The terminal hung up (its read ended, or a read or write failed with
+// EIO): ends the program as SIGHUP does, which the kernel may send only
+// later or only to the terminal's session leader. Returns false where
+// SIGHUP was ignored at start (nohup): then the input has simply ended, or
+// the write failed. Returns true when the program is on its way out
+// already: what was to be written to the terminal is dropped.
+bool HostHangUp();
+
 // Readable once a terminating signal has arrived, for waits to watch.
 int HostSignalFd();
 // Ends the program if a terminating signal has arrived. Waits call this when

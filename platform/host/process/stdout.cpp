@@ -1,6 +1,7 @@
 // Standard output: buffered into a file or pipe, shown at once on a
 // terminal. A write that fails ends the program: quietly when the reader has
-// gone (141), else with a message (74).
+// gone (141), as a hang-up when the terminal has (129), else with a message
+// (74).
 #include "platform/host/process/stdout.h"
 
 #include <errno.h>
@@ -32,6 +33,8 @@ void WriteOut(const char* data, size_t size) {
     g_pending.clear();
     // Whoever read our output has gone: end quietly, as a pipeline expects.
     if (n < 0 && errno == EPIPE) HostExit(kExitBrokenPipe);
+    // The terminal hung up under us (the pane or the connection gone).
+    if (n < 0 && errno == EIO && g_terminal && HostHangUp()) return;
     const std::string message = std::string("cannot write to standard output: ") + strerror(errno);
     HostExit(kExitIoError, message.c_str());
   }

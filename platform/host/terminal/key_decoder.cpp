@@ -13,6 +13,8 @@ constexpr uint8_t kEsc = 27;
 constexpr uint8_t kBel = 7;
 constexpr uint8_t kCan = 0x18;  // CAN and SUB cancel a sequence
 constexpr uint8_t kSub = 0x1A;
+// How far a cancelled OSC runs, from its ESC on, when no terminator comes.
+constexpr int kMaxCancelled = 4096;
 
 // The key a final letter names, in CSI and SS3 sequences alike; 0 for none.
 uint8_t ScanOfLetter(uint8_t letter) {
@@ -129,9 +131,7 @@ int KeyDecoder::FeedFirst(uint8_t byte, DosKey* out) {
 int KeyDecoder::FeedAfterEsc(uint8_t byte, DosKey* out) {
   if (byte == ']' || byte == 'P') {
     length_ = 0;
-    osc_ = Osc::kIn;
-    answer_ = std::string("\033") + static_cast<char>(byte);
-    answer_overlong_ = false;
+    BeginOsc(byte);
     return 0;
   }
   if (byte == '[' || byte == 'O') {
@@ -148,30 +148,51 @@ int KeyDecoder::FeedLastLetter(uint8_t byte, DosKey* out) {
   return Finish(out);
 }
 
-// An OSC runs to BEL or ESC \\; CAN and SUB cancel it. What else comes
-// inside, control bytes and ESC with any other byte, is dropped with it:
-// no key is sent inside an answer, and a broken answer must not spill keys.
-// ESC ] or ESC P begins an answer afresh, one cut short before it being
-// dropped.
+void KeyDecoder::BeginOsc(uint8_t byte) {
+  osc_ = Osc::kIn;
+  osc_size_ = 2;
+  answer_ = std::string("\033") + static_cast<char>(byte);
+  answer_overlong_ = false;
+}
+
+// An OSC runs to BEL or ESC \\. What else comes inside, control bytes and
+// ESC with any other byte, is dropped with it: no key is sent inside an
+// answer, and a broken answer must not spill keys. CAN and SUB cancel it,
+// but what follows them is still the answer's, up to its terminator or
+// kMaxCancelled bytes. ESC ] or ESC P begins an answer afresh, one cut
+// short (or cancelled) before it being dropped.
 int KeyDecoder::FeedOsc(uint8_t byte, DosKey*) {
-  if (osc_ == Osc::kAfterEsc) {
-    osc_ = Osc::kIn;
+  ++osc_size_;
+  const bool cancelled = osc_ == Osc::kCancelled || osc_ == Osc::kCancelledAfterEsc;
+  if (osc_ == Osc::kAfterEsc || osc_ == Osc::kCancelledAfterEsc) {
+    osc_ = cancelled ? Osc::kCancelled : Osc::kIn;
     if (byte == '\\') {
       answer_ += "\033\\";
-      EndOsc(true);
-    } else if (byte == ']' || byte == 'P') {
-      answer_ = std::string("\033") + static_cast<char>(byte);
-      answer_overlong_ = false;
-    } else if (byte == kEsc) {
-      osc_ = Osc::kAfterEsc;
+      EndOsc(!cancelled);
+      return 0;
+    }
+    if (byte == ']' || byte == 'P') {
+      BeginOsc(byte);
+      return 0;
+    }
+    if (byte == kEsc) {
+      osc_ = cancelled ? Osc::kCancelledAfterEsc : Osc::kAfterEsc;
     } else {
       answer_overlong_ = true;  // no answer holds an ESC
     }
-    return 0;
-  }
-  if (byte == kBel || byte == kCan || byte == kSub) {
+  } else if (cancelled) {
+    if (byte == kBel) {
+      EndOsc(false);
+      return 0;
+    }
+    if (byte == kEsc) osc_ = Osc::kCancelledAfterEsc;
+  } else if (byte == kBel) {
     answer_ += static_cast<char>(byte);
-    EndOsc(byte == kBel);
+    EndOsc(true);
+    return 0;
+  } else if (byte == kCan || byte == kSub) {
+    osc_ = Osc::kCancelled;
+    answer_.clear();
   } else if (byte == kEsc) {
     osc_ = Osc::kAfterEsc;
   } else if (answer_.size() < kMaxAnswer) {
@@ -179,6 +200,8 @@ int KeyDecoder::FeedOsc(uint8_t byte, DosKey*) {
   } else {
     answer_overlong_ = true;
   }
+  // A cancelled answer that never ends: what comes after this is typed.
+  if (cancelled && osc_size_ >= kMaxCancelled) EndOsc(false);
   return 0;
 }
 
@@ -244,7 +267,7 @@ int KeyDecoder::BreakOff(uint8_t byte, DosKey* out) {
 // terminal's: dropped, though an ESC that came last in an OSC is the Esc key.
 int KeyDecoder::Timeout(DosKey* out) {
   if (osc_ != Osc::kNone) {
-    const bool esc = osc_ == Osc::kAfterEsc;
+    const bool esc = osc_ == Osc::kAfterEsc || osc_ == Osc::kCancelledAfterEsc;
     EndOsc(false);
     if (!esc) return 0;
     out[0] = CharKey(kEsc);

@@ -9,8 +9,9 @@
 // version, whole, broken, with controls inside or of any length) and
 // control sequences that name no key (`ESC [ 0 n`, the status reports) are
 // dropped; so are Alt+] and Alt+Shift+P, which send the same beginnings. One cut short ends with the wait after it. A
-// BEL ends an OSC wherever it comes: what follows is read as typed. A short complete OSC is kept for TakeAnswer, so
-// that a late answer still counts.
+// BEL ends an OSC wherever it comes: what follows is read as typed. CAN and SUB cancel an OSC, but the rest of it up
+// to its BEL or ST, or to 4 KB from its start, is still dropped; outside one they are the keys Ctrl+X and Ctrl+Z. A
+// short complete OSC is kept for TakeAnswer, so that a late answer still counts.
 #pragma once
 
 #include <stdint.h>
@@ -39,8 +40,11 @@ class KeyDecoder {
   static constexpr int kMaxAnswer = 32;
 
  private:
-  enum class Osc : uint8_t { kNone, kIn, kAfterEsc };
+  // In an OSC or DCS, cancelled (by CAN or SUB) or not, and just after an
+  // ESC inside one.
+  enum class Osc : uint8_t { kNone, kIn, kAfterEsc, kCancelled, kCancelledAfterEsc };
 
+  void BeginOsc(uint8_t byte);
   int FeedOsc(uint8_t byte, pc::DosKey* out);
   void EndOsc(bool complete);
   int FeedFirst(uint8_t byte, pc::DosKey* out);
@@ -56,6 +60,7 @@ class KeyDecoder {
   int length_ = 0;
   bool overlong_ = false;
   Osc osc_ = Osc::kNone;
+  int osc_size_ = 0;    // the OSC's bytes so far, its ESC included
   std::string answer_;  // the OSC's bytes while it may still be an answer
   bool answer_overlong_ = false;
   bool answer_ready_ = false;
