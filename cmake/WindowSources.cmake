@@ -7,6 +7,7 @@ set(PALETTE_DEMO_WINDOW_SOURCES
   platform/host/display/window_connection.cpp
   platform/host/display/window_full_screen.cpp
   platform/host/display/window_picture.cpp
+  platform/host/display/window_pixels.cpp
   platform/host/display/window_screenshot.cpp
   platform/host/display/window_side_views.cpp
   platform/host/display/window_video_driver.cpp

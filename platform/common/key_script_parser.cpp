@@ -2,6 +2,7 @@
 #include "platform/common/key_script_parser.h"
 
 #include "platform/common/message.h"
+#include "platform/common/options.h"
 
 namespace common {
 
@@ -43,16 +44,6 @@ const NamedKey kNamedKeys[] = {
 // Frames beyond this are refused rather than risk overflow: about 10,000 years.
 constexpr int64_t kMaxFrame = int64_t{1} << 44;
 
-bool ParseNumber(std::string_view text, int64_t limit, int64_t& value) {
-  if (text.empty() || text.size() > 18) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return value <= limit;
-}
-
 bool ParseKey(std::string_view text, DosKey& key, std::string& error) {
   if (text.size() == 1) {
     const unsigned char c = static_cast<unsigned char>(text[0]);
@@ -65,8 +56,8 @@ bool ParseKey(std::string_view text, DosKey& key, std::string& error) {
   }
   if (text[0] == '#') {
     int64_t code;
-    if (!ParseNumber(text.substr(1), 255, code)) {
-      error = "#N needs a code from 0 to 255";
+    if (!ParseWholeNumber(text.substr(1), 255, code)) {
+      error = std::string("#N needs a code from 0 to 255 (") + kWholeNumberRule + ")";
       return false;
     }
     key = CharKey(static_cast<uint8_t>(code));
@@ -112,8 +103,9 @@ bool ParseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::
     }
     if (at != std::string_view::npos) {
       int64_t item_frame;
-      if (!ParseNumber(item.substr(at + 1), kMaxFrame, item_frame)) {
-        error = where + ": @FRAME needs a frame number from 0 to " + std::to_string(kMaxFrame);
+      if (!ParseWholeNumber(item.substr(at + 1), kMaxFrame, item_frame)) {
+        error = where + ": @FRAME needs a frame number from 0 to " + std::to_string(kMaxFrame) + " (" +
+                kWholeNumberRule + ")";
         return false;
       }
       if (item_frame < frame) {

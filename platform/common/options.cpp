@@ -19,6 +19,10 @@ namespace {
 
 constexpr double kMinSpeed = 0.01;
 constexpr double kMaxSpeed = 100.0;
+// Frames of --snapshot and --record: numbers of up to 12 digits.
+constexpr int64_t kMaxOptionFrame = 999999999999;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A snapshot is a picture (.png) or the text screen's rows (.txt).
 bool EndsWithSnapshotKind(const std::string& path) {
@@ -35,10 +39,10 @@ bool ParseSpeed(const std::string& value, Options& options, std::string& error) 
     options.pace = pc::Pace::kMax;
     return true;
   }
-  char* end = nullptr;
-  const double factor = value.empty() ? NAN : strtod(value.c_str(), &end);
-  if (value.empty() || *end != '\0' || !isfinite(factor) || factor < kMinSpeed || factor > kMaxSpeed) {
-    error = "--speed: '" + Printable(value) + "' is not realtime, max or a factor from 0.01 to 100";
+  double factor = 0;
+  if (!ParseFractionalNumber(value, factor) || factor < kMinSpeed || factor > kMaxSpeed) {
+    error = "--speed: '" + Printable(value) + "' is not realtime, max or a factor from 0.01 to 100 (" +
+            kFractionalNumberRule + ")";
     return false;
   }
   options.pace = pc::Pace::kRealTime;
@@ -48,11 +52,11 @@ bool ParseSpeed(const std::string& value, Options& options, std::string& error) 
 
 bool ParseSnapshot(const std::string& value, Options& options, std::string& error) {
   const size_t colon = value.find(':');
-  const std::string frame_text = value.substr(0, colon);
-  bool digits = !frame_text.empty() && frame_text.size() <= 12;
-  for (char c : frame_text) digits = digits && c >= '0' && c <= '9';
-  if (colon == std::string::npos || !digits) {
-    error = "--snapshot: '" + Printable(value) + "' is not FRAME:FILE.png or FRAME:FILE.txt with FRAME a frame number";
+  int64_t frame = 0;
+  if (colon == std::string::npos || !ParseWholeNumber(std::string_view(value).substr(0, colon), kMaxOptionFrame, frame)) {
+    error = "--snapshot: '" + Printable(value) +
+            "' is not FRAME:FILE.png or FRAME:FILE.txt with FRAME a frame number (" + kWholeNumberRule +
+            ", at most 12)";
     return false;
   }
   const std::string path = value.substr(colon + 1);
@@ -60,15 +64,8 @@ bool ParseSnapshot(const std::string& value, Options& options, std::string& erro
     error = "--snapshot: '" + Printable(path) + "' does not end in .png or .txt";
     return false;
   }
-  options.snapshots.push_back({strtoll(frame_text.c_str(), nullptr, 10), path});
+  options.snapshots.push_back({frame, path});
   return true;
-}
-
-bool ParseFrameNumber(const std::string& text, int64_t& frame) {
-  bool digits = !text.empty() && text.size() <= 12;
-  for (char c : text) digits = digits && c >= '0' && c <= '9';
-  if (digits) frame = strtoll(text.c_str(), nullptr, 10);
-  return digits;
 }
 
 // [FIRST-[LAST]:]FILE
@@ -80,10 +77,10 @@ bool ParseRecord(const std::string& value, Options& options, std::string& error)
   if (colon != std::string::npos && dash < colon) {
     const std::string first = value.substr(0, dash);
     const std::string last = value.substr(dash + 1, colon - dash - 1);
-    if (!ParseFrameNumber(first, options.record_first_frame) ||
-        (!last.empty() && !ParseFrameNumber(last, options.record_last_frame))) {
+    if (!ParseWholeNumber(first, kMaxOptionFrame, options.record_first_frame) ||
+        (!last.empty() && !ParseWholeNumber(last, kMaxOptionFrame, options.record_last_frame))) {
       error = "--record: '" + Printable(value.substr(0, colon)) +
-              "' is not a range of frames FIRST-LAST or FIRST- (numbers of up to 12 digits)";
+              "' is not a range of frames FIRST-LAST or FIRST- (" + kWholeNumberRule + ", at most 12)";
       return false;
     }
     if (!last.empty() && options.record_last_frame < options.record_first_frame) {
@@ -151,6 +148,39 @@ bool TakeVersion(const std::string&, Options& options, std::string&) { return op
 constexpr unsigned kBoth = kNativeFront | kPageFront;
 
 }  // namespace
+
+const char kWholeNumberRule[] = "decimal digits";
+const char kFractionalNumberRule[] = "decimal digits with an optional fraction, such as 0.5";
+
+bool ParseWholeNumber(std::string_view text, int64_t limit, int64_t& value) {
+  if (text.empty()) return false;
+  int64_t number = 0;
+  for (char c : text) {
+    if (!IsDigit(c) || number > (limit - (c - '0')) / 10) return false;
+    number = number * 10 + (c - '0');
+  }
+  value = number;
+  return true;
+}
+
+// The syntax checked first: strtod alone would take hexadecimal, exponents,
+// signs, leading spaces, "inf" and "nan". The program keeps the C locale, so
+// its point is '.'.
+bool ParseFractionalNumber(std::string_view text, double& value) {
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.empty() || (point != std::string_view::npos && fraction.empty())) return false;
+  for (std::string_view digits : {whole, fraction}) {
+    for (char c : digits) {
+      if (!IsDigit(c)) return false;
+    }
+  }
+  const double number = strtod(std::string(text).c_str(), nullptr);
+  if (!isfinite(number)) return false;
+  value = number;
+  return true;
+}
 
 const OptionRow kOptions[] = {
     {"--display", true, ParseDisplay, kNativeFront, "display: the page has one display, its canvas", "--display=NAME",

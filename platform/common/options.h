@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/clock.h"
@@ -34,6 +35,17 @@ struct Options {
   bool help = false;
   bool version = false;
 };
+
+// Every number an option takes, on either front, is written one way:
+// decimal digits, with a fraction (a point and more digits) where the value
+// need not be whole. No sign, space, exponent or other base. A refusal says
+// the rule in these words.
+extern const char kWholeNumberRule[];
+extern const char kFractionalNumberRule[];
+// A whole number from 0 to `limit` into `value`; false for any other text.
+bool ParseWholeNumber(std::string_view text, int64_t limit, int64_t& value);
+// A number with an optional fraction into `value`; false for any other text.
+bool ParseFractionalNumber(std::string_view text, double& value);
 
 // The exit status for a bad option or key script.
 constexpr int kExitUsage = 64;

@@ -576,9 +576,12 @@
   if (query.snapshots) snapshotList.dataset.reserve = '';
 
   // The speed a run has as the control shows it; one not in the list is
-  // added to it.
+  // added to it. A factor is read only when written as the program reads
+  // it (decimal digits with an optional fraction): Number() also takes
+  // hexadecimal, exponents and spaces, which the program refuses.
   function ShowSpeed(speed) {
-    const value = speed === 'max' ? 'max' : speed === 'realtime' || !(Number(speed) > 0) ? '1' : String(Number(speed));
+    const factor = /^[0-9]+(\.[0-9]+)?$/.test(speed) ? Number(speed) : 0;
+    const value = speed === 'max' ? 'max' : factor > 0 ? String(factor) : '1';
     if (![...speedSelect.options].some((option) => option.value === value)) {
       const option = new Option(value, value);
       const after = [...speedSelect.options].find((o) => o.value === 'max' || Number(o.value) > Number(value));

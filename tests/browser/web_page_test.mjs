@@ -348,6 +348,11 @@ test('with a key script in the query string, the snapshot of frame 500 equals th
 test('a bad query option is refused on the page, as text, with the way back', async () => {
   const cases = [
     ['?speed=fast', "--speed: 'fast' is not realtime, max or a factor from 0.01 to 100"],
+    // Numbers as the command line writes them, not as Number() reads them.
+    ['?speed=0x10', "--speed: '0x10' is not realtime, max or a factor from 0.01 to 100 (decimal digits"],
+    ['?speed=%202', "--speed: ' 2' is not"],
+    ['?snapshot=1e3', "--snapshot: '1e3' is not FRAME:FILE"],
+    ['?keys=a@%2B5', '@FRAME needs a frame number from 0 to 17592186044416 (decimal digits)'],
     ['?keys=a@9,b@3', '--keys: item 2'],
     ['?colour=red', "unknown option '--colour=red'"],
     ['?display=window', 'display: the page has one display'],

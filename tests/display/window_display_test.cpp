@@ -1,16 +1,17 @@
 // The window display end to end, on a private Xvfb screen with SDL's x11
 // driver, one behaviour a test: the text screens and the fan in red shades
-// at 4:3, the F12 palette view and the frame's activity, bars in a wider
-// window, Pause freezing the picture, the two host
+// at 4:3 on X servers of every depth, the F12 palette view and the frame's
+// activity, bars in a wider window, Pause freezing the picture, the two host
 // keys kept from the program, keys sent to the window moving the program on
-// from the first key to the last, and closing the window as the break key at
-// any stage. Screenshots and the close request go through
-// Xlib, keys and window searches through xdotool. Every wait is for
-// something seen, with a deadline.
+// from the first key to the last, and closing the window (or another client
+// destroying it) as the break key at any stage. Screenshots and the close
+// request go through Xlib, keys and window searches through xdotool. Every
+// wait is for something seen, with a deadline.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
+#include "tests/support/tmux.h"
 #include "tests/support/xvfb.h"
 
 #ifdef PALETTE_DEMO_TEST_X11
@@ -201,9 +203,12 @@ class WindowDisplayTest : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool"}) {
       if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; the window display is not tested";
     }
-    ASSERT_TRUE(screen_.Start()) << "Xvfb did not start";
+    ASSERT_TRUE(screen_.Start(Depth())) << "Xvfb did not start";
     ASSERT_TRUE(folder_.ok());
   }
+
+  // Bits a pixel of the X screen.
+  virtual int Depth() const { return 24; }
 
   // Starts the program and passes the intro with a key on standard input,
   // or with standard input at /dev/null leaves it at the intro; the window's
@@ -507,6 +512,79 @@ TEST_F(WindowDisplayTest, ClosingTheWindowIsTheBreakKey) {
 }
 #endif
 
+// X servers of every depth, found out before `auto` chooses: at 16 and 24
+// bits the window shows the fan (at 16, RGB565 has 32 shades of red for the
+// DAC's 64), whether named or chosen by `auto`, and at 8 bits with a
+// colour-mapped default visual too, the colour map the DAC. Where the window
+// cannot draw (an 8-bit server whose colours are fixed), it says so in one
+// line and `auto` goes on (standard output no terminal: no display, and the
+// input's end at /dev/null is the end).
+struct XServer {
+  int depth;
+  int visual_class;  // of the default visual; -1 the server's own
+  int shades;        // of red the fan shows; 0 for no window
+};
+
+void PrintTo(const XServer& server, std::ostream* out) {
+  *out << server.depth << " bits, default visual class " << server.visual_class;
+}
+
+class EveryDepth : public WindowDisplayTest, public ::testing::WithParamInterface<XServer> {
+ protected:
+  void SetUp() override {
+    WindowDisplayTest::SetUp();
+    if (IsSkipped()) return;
+    if (GetParam().visual_class >= 0) {
+      // The screen again, with the class asked for.
+      screen_.Stop();
+      ASSERT_TRUE(screen_.Start(GetParam().depth, GetParam().visual_class)) << "Xvfb did not start";
+    }
+  }
+  int Depth() const override { return GetParam().depth; }
+};
+
+TEST_P(EveryDepth, TheWindowShowsTheFanOrSaysWhyAndAutoGoesOn) {
+  if (GetParam().shades == 0) {
+    RunOptions options;
+    options.environment = {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks};
+    options.timeout_ms = 10000;
+    const ProgramRun window = RunProcess({ProgramPath(), "--display=window", "--keys=a"}, options);
+    EXPECT_EQ(window.status, 64);
+    EXPECT_EQ(window.err,
+              "palette-demo: --display=window: the display's pixels are of no kind the window can draw in "
+              "(SDL_PIXELFORMAT_UNKNOWN)\n");
+    const ProgramRun automatic = RunProcess({ProgramPath()}, options);
+    EXPECT_EQ(automatic.status, 66) << automatic.err;
+    EXPECT_NE(automatic.out.find("Hit any key to continue"), std::string::npos);
+    return;
+  }
+  ASSERT_TRUE(program_.Start({ProgramPath()}, {"DISPLAY=" + screen_.display(), "WAYLAND_DISPLAY", kLeaks},
+                             folder_.path()));
+  program_.Write("\r");
+  ASSERT_TRUE(WaitFor([&] { return !(window_ = FindWindow()).empty(); }, 10000))
+      << "no window appeared: " << program_.Err();
+  const int shades = GetParam().shades;
+  RgbPicture shot;
+  bool other = true;
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(shot) && DistinctReds(shot, other) >= shades && !other; }, kFanMs))
+      << "no cycling fan of " << shades << " red shades: " << DistinctReds(shot, other) << (other ? " and more" : "")
+      << "; " << program_.Err();
+  EXPECT_EQ(shot.width, 960);
+  RgbPicture later;
+  EXPECT_TRUE(WaitFor([&] { return Screenshot(later) && later.rgb != shot.rgb; }, kReactMs))
+      << "the colours stand still";
+  EXPECT_EQ(program_.Err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(XServers, EveryDepth,
+                         ::testing::Values(XServer{8, -1, 60}, XServer{8, 2, 0}, XServer{16, -1, 30},
+                                           XServer{24, -1, 60}),
+                         [](const ::testing::TestParamInfo<XServer>& server) {
+                           return std::to_string(server.param.depth) + "Bits" +
+                                  (server.param.visual_class >= 0 ? "Class" + std::to_string(server.param.visual_class)
+                                                                  : std::string());
+                         });
+
 #ifdef PALETTE_DEMO_HAVE_WEBP_DEMUX
 // Ways out while the fan is drawn, a recording under way: the break key ends
 // the program there and then, not once the fan is complete (201 frames,
@@ -540,6 +618,57 @@ TEST_F(WaysOutDuringTheFan, TheBreakKeyEndsTheProgramAtOnce) { EndWhileTheFanIsD
 TEST_F(WaysOutDuringTheFan, TheDisplayLostEndsItWithOneLine) {
   EndWhileTheFanIsDrawn(true, 69, "palette-demo: --display=window: the display was lost\n");
 }
+
+// Another client destroying the window (xdotool windowclose, as a task
+// manager or a script would) is the user closing it: the break key's way
+// out, whether the window was being drawn or stood still awaiting a key,
+// with the terminal the program took raw given back as it was and the
+// recording complete.
+class TheWindowDestroyed : public WindowDisplayTest {
+ protected:
+  void DestroyAndExpectTheBreakKey(bool still) {
+    if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    const std::string recording = folder_.Path("x.webp");
+    const std::string command = "stty -g > " + folder_.Path("before") + "; env -u WAYLAND_DISPLAY DISPLAY=" +
+                                screen_.display() + " SDL_VIDEODRIVER=x11 " + kLeaks + " " + ProgramPath() +
+                                " --display=window --record=" + recording + " 2>" + folder_.Path("err") +
+                                "; echo $? > " + folder_.Path("status") + "; stty -g > " + folder_.Path("after") +
+                                "; sleep 60";
+    ASSERT_TRUE(terminal_.Start(80, 25, command));
+    ASSERT_TRUE(WaitFor([&] { return !(window_ = FindWindow()).empty(); }, 10000)) << "no window appeared";
+    terminal_.SendKeys({"Enter"});
+    RgbPicture shot, before;
+    bool other = true;
+    if (still) {
+      ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+      terminal_.SendKeys({"Enter"});
+      // The noise picture faded in, awaiting a key: nothing more is drawn.
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            before = shot;
+            return Screenshot(shot) && (DistinctReds(shot, other), other) && shot.rgb == before.rgb;
+          },
+          kReactMs))
+          << "no noise picture standing still";
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && DistinctReds(shot, other) > 1 && !other; }, 10000))
+          << "no fan drawn";
+    }
+    Xdotool({"windowclose", window_});
+    ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path("after")); }, 10000)) << terminal_.Capture();
+    EXPECT_EQ(ReadFile(folder_.Path("status")), "130\n");
+    EXPECT_EQ(ReadFile(folder_.Path("err")), "");
+    EXPECT_EQ(ReadFile(folder_.Path("after")), ReadFile(folder_.Path("before"))) << "the terminal was not given back";
+    EXPECT_FALSE(Exists(recording + ".part"));
+    EXPECT_FALSE(DecodeWebp(recording).empty()) << "no complete recording";
+  }
+
+  Tmux terminal_;
+};
+
+TEST_F(TheWindowDestroyed, WhileTheFanIsDrawnIsTheBreakKey) { DestroyAndExpectTheBreakKey(false); }
+
+TEST_F(TheWindowDestroyed, WhileItStandsStillIsTheBreakKey) { DestroyAndExpectTheBreakKey(true); }
 #endif
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "tests/support/process.h"
 
 namespace test_support {
@@ -36,20 +38,31 @@ void VirtualScreen::Stop() {
   pid_ = -1;
 }
 
-bool VirtualScreen::Start() {
+bool VirtualScreen::Start(int depth, int visual_class) {
   const char* wanted = getenv("PALETTE_DEMO_TEST_DISPLAY");
-  if (!wanted || !*wanted) return StartOn(nullptr);
+  if (!wanted || !*wanted) return StartOn(nullptr, depth, visual_class);
   int first = 0, last = -1, end = 0;
   if (sscanf(wanted, "%d%n-%d%n", &first, &end, &last, &end) < 1 || wanted[end] != '\0' || first < 0) return false;
   if (last < first) last = first;
   for (int n = first; n <= last; ++n) {
-    if (StartOn(std::to_string(n).c_str())) return true;
+    if (StartOn(std::to_string(n).c_str(), depth, visual_class)) return true;
   }
   return false;
 }
 
-bool VirtualScreen::StartOn(const char* number_wanted) {
+bool VirtualScreen::StartOn(const char* number_wanted, int depth, int visual_class) {
   const std::string display = number_wanted ? std::string(":") + number_wanted : std::string();
+  const std::string screen = "1280x1024x" + std::to_string(depth), visual = std::to_string(visual_class);
+  std::vector<const char*> argv = {"Xvfb"};
+  if (number_wanted) argv.push_back(display.c_str());
+  for (const char* arg : {"-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset"}) {
+    argv.push_back(arg);
+  }
+  if (visual_class >= 0) {
+    argv.push_back("-cc");
+    argv.push_back(visual.c_str());
+  }
+  argv.push_back(nullptr);
   int number[2];
   if (pipe(number) != 0) return false;
   pid_ = fork();
@@ -62,13 +75,7 @@ bool VirtualScreen::StartOn(const char* number_wanted) {
     close(number[0]);
     dup2(number[1], 3);
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, however it ends
-    if (number_wanted) {
-      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-    } else {
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
-    }
+    execvp("Xvfb", const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   close(number[1]);

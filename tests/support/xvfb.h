@@ -1,7 +1,8 @@
 // A private X screen for the tests: an Xvfb server, 1280x1024 in 24-bit
-// colour, on the first free display number (of those that
-// PALETTE_DEMO_TEST_DISPLAY=N or N-M names, where it is set), stopped when
-// it goes out of scope.
+// colour unless another depth (and the class of its default visual, X's
+// StaticGray 0 to DirectColor 5) is asked for, on the first free display
+// number (of those that PALETTE_DEMO_TEST_DISPLAY=N or N-M names, where it
+// is set), stopped when it goes out of scope.
 #pragma once
 
 #include <sys/types.h>
@@ -17,14 +18,14 @@ class VirtualScreen {
   VirtualScreen& operator=(const VirtualScreen&) = delete;
   ~VirtualScreen();
 
-  bool Start();
+  bool Start(int depth = 24, int visual_class = -1);
   // The server gone, as if killed under its clients.
   void Stop();
   // ":N", for DISPLAY.
   const std::string& display() const { return display_; }
 
  private:
-  bool StartOn(const char* number);
+  bool StartOn(const char* number, int depth, int visual_class);
 
   pid_t pid_ = -1;
   std::string display_;

@@ -1,5 +1,5 @@
-// The options' table for the two fronts: what the page refuses, and the
-// page's usage in the query string's form.
+// The options' table for the two fronts: what the page refuses, the page's
+// usage in the query string's form, and the one way numbers are written.
 #include "platform/common/options.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +59,76 @@ TEST(OptionsTest, ThePagesUsageIsTheQueryStringsFormOfItsOwnRows) {
     EXPECT_EQ(native.find(command) != std::string::npos, (row.fronts & common::kNativeFront) != 0) << row.synopsis;
   }
   EXPECT_NE(page.find("  snapshot=FRAME "), std::string::npos);
+}
+
+// Every number of every option, on both fronts: decimal digits, a fraction
+// only where the value need not be whole; what strtod or the browser's
+// Number() would also take (signs, spaces, hexadecimal, exponents, inf) is
+// refused with the rule in the message.
+TEST(OptionsTest, NumbersAreDecimalDigitsWithAnOptionalFractionEverywhere) {
+  const std::string whole = common::kWholeNumberRule, fractional = common::kFractionalNumberRule;
+  const struct {
+    const char* arg;
+    bool taken;
+    const std::string& rule;  // in the refusal
+  } cases[] = {
+      {"--speed=0.5", true, fractional},
+      {"--speed=2", true, fractional},
+      {"--speed=100", true, fractional},
+      {"--speed=0.01", true, fractional},
+      {"--speed=0050.50", true, fractional},
+      {"--speed=0x10", false, fractional},
+      {"--speed=0x1p-3", false, fractional},
+      {"--speed= 2", false, fractional},
+      {"--speed=2 ", false, fractional},
+      {"--speed=+2", false, fractional},
+      {"--speed=1e1", false, fractional},
+      {"--speed=.5", false, fractional},
+      {"--speed=5.", false, fractional},
+      {"--speed=1.2.3", false, fractional},
+      {"--speed=1,5", false, fractional},
+      {"--speed=inf", false, fractional},
+      {"--speed=nan", false, fractional},
+      {"--speed=", false, fractional},
+      {"--speed=0.001", false, fractional},
+      {"--snapshot=007:a.png", true, whole},
+      {"--snapshot=+5:a.png", false, whole},
+      {"--snapshot= 5:a.png", false, whole},
+      {"--snapshot=0x10:a.png", false, whole},
+      {"--snapshot=5.0:a.png", false, whole},
+      {"--snapshot=1e3:a.png", false, whole},
+      {"--snapshot=1000000000000:a.png", false, whole},
+      {"--record=10-20:a.webp", true, whole},
+      {"--record=+1-20:a.webp", false, whole},
+      {"--record=1-0x20:a.webp", false, whole},
+      {"--record=1.5-20:a.webp", false, whole},
+      {"--keys=a@5,#007", true, whole},
+      {"--keys=a@+5", false, whole},
+      {"--keys=a@ 5", false, whole},
+      {"--keys=a@0x10", false, whole},
+      {"--keys=a@5.0", false, whole},
+      {"--keys=a@1e3", false, whole},
+      {"--keys=a@-1", false, whole},
+      {"--keys=#+5", false, whole},
+      {"--keys=#0x1f", false, whole},
+      {"--keys=#256", false, whole},
+  };
+  for (const auto& c : cases) {
+    for (unsigned front : {common::kNativeFront, common::kPageFront}) {
+      if (front == common::kPageFront && std::string(c.arg).rfind("--record", 0) == 0) continue;
+      common::Options options;
+      std::string error;
+      EXPECT_EQ(common::ParseCommandLine({c.arg}, options, error, front), c.taken) << c.arg << ": " << error;
+      if (!c.taken) EXPECT_NE(error.find("(" + c.rule), std::string::npos) << c.arg << ": " << error;
+    }
+  }
+  // The values read.
+  common::Options options;
+  std::string error;
+  ASSERT_TRUE(common::ParseCommandLine({"--speed=0050.50", "--snapshot=007:a.png", "--keys=#007@0012"}, options, error));
+  EXPECT_EQ(options.speed, 50.5);
+  EXPECT_EQ(options.snapshots.at(0).frame, 7);
+  EXPECT_EQ(options.keys.at(0).frame, 12);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/host/display/window_full_screen.h"
 #include "platform/host/display/window_keys.h"
 #include "platform/host/display/window_picture.h"
+#include "platform/host/display/window_pixels.h"
 #include "platform/host/display/window_screenshot.h"
 #include "platform/host/display/window_side_views.h"
 #include "platform/host/display/window_video_driver.h"
@@ -90,6 +91,7 @@ void PumpEvents() {
       default: break;
     }
   }
+  if (WindowDestroyed()) HostExit(kExitBreak);
 }
 
 // While the program waits for a key: the clock brought up to the host's
@@ -105,7 +107,7 @@ void Idle() {
 void CloseWindow() {
   KeyInputSetDisplayKeys(false);
   ForgetFullScreen();
-  if (g_window.window && !ConnectionLost()) SDL_DestroyWindow(g_window.window);
+  if (g_window.window && !ConnectionLost() && !WindowDestroyed()) SDL_DestroyWindow(g_window.window);
   g_window.window = nullptr;
   ForgetPicture();
 }
@@ -129,7 +131,10 @@ void OpenWindow() {
 
 bool Available() {
   std::string why;
-  return StartVideo(why);
+  if (!StartVideo(why)) return false;
+  if (DisplayPixelsUsable(why)) return true;
+  StopVideo();
+  return false;
 }
 
 bool Open(const common::Options&, std::string& error) {
@@ -138,8 +143,12 @@ bool Open(const common::Options&, std::string& error) {
     error = "--display=window: no display server answers (" + why + ")";
     return false;
   }
+  if (!DisplayPixelsUsable(why)) {
+    error = "--display=window: " + why;
+    return false;
+  }
   OpenWindow();
-  WatchTheConnection();
+  WatchTheConnection(g_window.window);
   KeyInputSetIdleHook(Idle, kIdlePeriodMs, ConnectionFd(g_window.window));
   return true;
 }
@@ -158,7 +167,7 @@ void FrameEnded(int64_t frame) {
 
 void Close() {
   CloseWindow();
-  if (ConnectionLost()) return;
+  if (ConnectionLost() || WindowDestroyed()) return;
   StopVideo();
 }
 

@@ -8,8 +8,14 @@
 // folder the install gives it otherwise; it takes everything else it uses
 // from the program, which exports its symbols for it.
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string.h>
 
 #include <string>
 
@@ -33,6 +39,59 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? "." : program.substr(0, slash);
 }
 
+constexpr unsigned char kNativeClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
+
+// Whether `count` entries of `entry_size` bytes from `offset`, and what
+// `fits` says of each, lie within a file of `size` bytes.
+template <typename Entry, typename Fits>
+bool TableFits(int fd, uint64_t size, uint64_t offset, unsigned count, Fits fits) {
+  if (offset > size || uint64_t{count} * sizeof(Entry) > size - offset) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    Entry entry;
+    if (pread(fd, &entry, sizeof entry, static_cast<off_t>(offset + i * sizeof entry)) !=
+            static_cast<ssize_t>(sizeof entry) ||
+        !fits(entry)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the file at `path` holds every byte its ELF header says it has:
+// its program headers and each segment, which the loader maps, and its
+// section headers and sections, which tools that read loaded libraries
+// (debuggers, sanitizers, profilers) map too. A file that ends short is
+// mapped all the same, and the first read past its end kills the process
+// with SIGBUS. What is not an ELF file of this machine's kind (empty, a
+// folder, another header) is left to the loader, which says so cleanly.
+bool WholeModule(const std::string& path, std::string& why) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat status;
+  ElfW(Ehdr) header;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+      memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kNativeClass ||
+      header.e_phentsize != sizeof(ElfW(Phdr))) {
+    close(fd);
+    return true;
+  }
+  const uint64_t size = static_cast<uint64_t>(status.st_size);
+  bool whole = TableFits<ElfW(Phdr)>(fd, size, header.e_phoff, header.e_phnum, [size](const ElfW(Phdr)& segment) {
+    return segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset;
+  });
+  if (whole && header.e_shoff != 0) {
+    whole = header.e_shentsize == sizeof(ElfW(Shdr)) &&
+            TableFits<ElfW(Shdr)>(fd, size, header.e_shoff, header.e_shnum, [size](const ElfW(Shdr)& section) {
+              return section.sh_type == SHT_NOBITS ||
+                     (section.sh_offset <= size && section.sh_size <= size - section.sh_offset);
+            });
+  }
+  close(fd);
+  if (!whole) why = path + " is cut short (" + std::to_string(size) + " bytes)";
+  return whole;
+}
+
 bool Load(std::string& error) {
   if (!g_tried) {
     g_tried = true;
@@ -40,6 +99,7 @@ bool Load(std::string& error) {
     for (const std::string& path : {folder + "/" PALETTE_DEMO_WINDOW_MODULE,
                                     folder + "/" PALETTE_DEMO_WINDOW_MODULE_DIR "/" PALETTE_DEMO_WINDOW_MODULE}) {
       if (access(path.c_str(), F_OK) != 0) continue;
+      if (!WholeModule(path, g_load_error)) break;
       void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!module) {
         g_load_error = dlerror();

@@ -7,15 +7,13 @@
 // lines of one cell).
 #include "platform/host/display/window_picture.h"
 
-#include <string>
-
 #include "platform/common/dac_lookup.h"
 #include "platform/common/rect.h"
 #include "platform/common/scaler.h"
 #include "platform/host/display/fit.h"
 #include "platform/host/display/index_scaler.h"
+#include "platform/host/display/window_pixels.h"
 #include "platform/host/display/window_side_views.h"
-#include "platform/host/process/exit.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/monitor.h"
 #include "platform/pc/text_screen.h"
@@ -65,13 +63,8 @@ void UpdateLookup(const SDL_PixelFormat* format) {
 // copy. Where only the picture's pixels changed, only the rows that show them.
 void DrawPicture(SDL_Window* window, int64_t frame) {
   PictureState& p = g_picture;
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  SDL_Surface* surface = WindowPixels(window);
   if (!surface) return;
-  if (surface->format->BytesPerPixel != 4) {
-    const std::string message = std::string("--display=window: the window's pixels are not 32-bit (") +
-                                SDL_GetPixelFormatName(surface->format->format) + ")";
-    HostExit(kExitUsage, message.c_str());
-  }
   const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
   const int view_width = SideViewsWidth(surface);
   const Rect fit = FitFourThree(surface->w - view_width, surface->h);
@@ -139,10 +132,10 @@ void DrawPicture(SDL_Window* window, int64_t frame) {
   const bool view_changed = view_width > 0 && (p.whole || PaletteViewStale());
   if (view_changed) DrawPaletteBeside(surface);
   if (p.whole) {
-    SDL_UpdateWindowSurface(window);
+    ShowWindowPixels(window, nullptr, 0);
   } else {
     const SDL_Rect rects[2] = {band, {surface->w - view_width, 0, view_width, surface->h}};
-    SDL_UpdateWindowSurfaceRects(window, rects, view_changed ? 2 : 1);
+    ShowWindowPixels(window, rects, view_changed ? 2 : 1);
   }
   p.shown = stamp;
   p.whole = false;
@@ -154,6 +147,9 @@ void DrawWholeWindow() { g_picture.whole = true; }
 
 bool WholeWindowPending() { return g_picture.whole; }
 
-void ForgetPicture() { g_picture.fit = Rect{0, 0, 0, 0}; }
+void ForgetPicture() {
+  g_picture.fit = Rect{0, 0, 0, 0};
+  ForgetWindowPixels();
+}
 
 }  // namespace host

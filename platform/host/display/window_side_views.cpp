@@ -5,6 +5,7 @@
 #include "platform/common/activity_view.h"
 #include "platform/common/dac_lookup.h"
 #include "platform/common/palette_view.h"
+#include "platform/host/display/window_pixels.h"
 #include "platform/pc/activity.h"
 #include "platform/pc/adapter.h"
 
@@ -73,11 +74,11 @@ void DrawPaletteBeside(SDL_Surface* surface) {
 }
 
 bool ShowActivityBeside(SDL_Window* window, int64_t frame) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  SDL_Surface* surface = WindowPixels(window);
   if (!surface || !DrawActivityBeside(surface, frame)) return false;
   const int height = ActivityHeight(surface), view_width = SideViewsWidth(surface);
   const SDL_Rect rect = {surface->w - view_width, surface->h - height, view_width, height};
-  SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+  ShowWindowPixels(window, &rect, 1);
   return true;
 }
 
