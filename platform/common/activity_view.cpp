@@ -109,10 +109,33 @@ int ActivityStage(const pc::FrameActivity& a) {
          (a.memory_stores >= pc::kPictureBytes) << 4;
 }
 
+namespace {
+
+int StageOf(int64_t frame) {
+  const pc::FrameActivity* a = pc::ActivityOf(frame);
+  return a ? ActivityStage(*a) : -1;
+}
+
+}  // namespace
+
+int64_t StageChange(int64_t frame, int direction) {
+  const int64_t count = pc::ActivityFrameCount();
+  if (direction > 0) {
+    for (int64_t f = frame + 1; f < count; ++f) {
+      if (f > 0 && StageOf(f) != StageOf(f - 1)) return f;
+    }
+    return -1;
+  }
+  for (int64_t f = (frame < count ? frame : count) - 1; f > 0; --f) {
+    if (StageOf(f) != StageOf(f - 1)) return f;
+  }
+  return frame > 0 ? 0 : -1;
+}
+
 void DrawActivityStrip(int64_t last_frame, const ActivityColours& colours, uint32_t* pixels, int width, int height,
                        int pitch_pixels) {
   if (width <= 0 || height <= 0) return;
-  const int scale = width / pc::kActivityFrames > 1 ? width / pc::kActivityFrames : 1;
+  const int scale = width / kStripFrames > 1 ? width / kStripFrames : 1;
   const int columns = width / scale;
   // The pixels above, the palette below, one dot of background between.
   const int upper = (height - 1) / 2, lower = height - 1 - upper;

@@ -33,12 +33,20 @@ std::string DescribeActivity(const pc::FrameActivity& activity, bool palette_bla
 // frame's numbers, so that a screen reader is told only then.
 int ActivityStage(const pc::FrameActivity& activity);
 
+// Among the frames the machine keeps, where the stage changes next after
+// `frame` (direction > 0: the first frame of the next stage) or last before
+// it (direction < 0: the first frame of this stage, or of the one before when
+// `frame` is that first frame); -1 for none.
+int64_t StageChange(int64_t frame, int direction);
+
 struct ActivityColours {
   uint32_t background, text, axis, pixels, written, changed, read;
 };
 
-// The strip chart of the frames up to `last_frame` that the machine still
-// keeps, one column each, the newest at the right: above, the pixels drawn
+// The frames the strip chart shows.
+constexpr int kStripFrames = 256;
+
+// The strip chart of the kStripFrames frames up to `last_frame`, one column each, the newest at the right: above, the pixels drawn
 // (a bar on a log scale, 1 to the 64,000 of a whole picture); below, the DAC
 // entries written (a bar, 0 to 256, its part with new colours in `changed`)
 // and the entries read (a mark at their height). Frames not kept are

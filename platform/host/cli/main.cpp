@@ -23,6 +23,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/run.h"
 #include "platform/platform.h"
 
 #ifndef PALETTE_DEMO_VERSION
@@ -110,5 +111,8 @@ int main(int argc, char** argv) {
   HostAtExit(SnapshotsFinish);
   BreakKeyWatch();
 
-  HostExit(DemoMain());
+  // The demonstration on a stack of its own, so that it can go back to any
+  // frame and start again (platform/pc/run.h).
+  const int status = pc::RunToEnd(options.pace, options.speed, options.pause_at);
+  HostExit(status, pc::RunEndMessage());
 }
