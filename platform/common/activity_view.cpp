@@ -104,30 +104,18 @@ std::string DescribeActivity(const pc::FrameActivity& a, bool palette_black) {
   return sentence;
 }
 
-int ActivityStage(const pc::FrameActivity& a) {
-  return (a.memory_stores > 0) | (a.entries_written > 0) << 1 | (a.entries_read > 0) << 2 | (a.bios_calls > 0) << 3 |
-         (a.memory_stores >= pc::kPictureBytes) << 4;
-}
-
-namespace {
-
-int StageOf(int64_t frame) {
-  const pc::FrameActivity* a = pc::ActivityOf(frame);
-  return a ? ActivityStage(*a) : -1;
-}
-
-}  // namespace
+int ActivityStage(const pc::FrameActivity& a) { return pc::ActivityStageBits(a); }
 
 int64_t StageChange(int64_t frame, int direction) {
   const int64_t count = pc::ActivityFrameCount();
   if (direction > 0) {
     for (int64_t f = frame + 1; f < count; ++f) {
-      if (f > 0 && StageOf(f) != StageOf(f - 1)) return f;
+      if (f > 0 && pc::ActivityStageOf(f) != pc::ActivityStageOf(f - 1)) return f;
     }
     return -1;
   }
   for (int64_t f = (frame < count ? frame : count) - 1; f > 0; --f) {
-    if (StageOf(f) != StageOf(f - 1)) return f;
+    if (pc::ActivityStageOf(f) != pc::ActivityStageOf(f - 1)) return f;
   }
   return frame > 0 ? 0 : -1;
 }

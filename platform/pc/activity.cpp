@@ -1,6 +1,8 @@
 // The counts of every frame that ended, 24 bytes each.
 #include "platform/pc/activity.h"
 
+#include "platform/pc/adapter.h"
+
 #include <stddef.h>
 
 #include <vector>
@@ -63,6 +65,16 @@ const FrameActivity* ActivityOf(int64_t frame) {
   g_expanded = {frame,        k.memory_stores, k.entries_written, k.entries_changed, k.entries_read, k.write_index_outs,
                 k.data_outs,  k.read_index_outs, k.data_ins,      k.status_ins,      k.bios_calls};
   return &g_expanded;
+}
+
+int ActivityStageBits(const FrameActivity& a) {
+  return (a.memory_stores > 0) | (a.entries_written > 0) << 1 | (a.entries_read > 0) << 2 | (a.bios_calls > 0) << 3 |
+         (a.memory_stores >= kPictureBytes) << 4;
+}
+
+int ActivityStageOf(int64_t frame) {
+  const FrameActivity* a = ActivityOf(frame);
+  return a ? ActivityStageBits(*a) : -1;
 }
 
 }  // namespace pc

@@ -47,4 +47,12 @@ int64_t ActivityFrameCount();
 // the next call.
 const FrameActivity* ActivityOf(int64_t frame);
 
+// Which kinds of work a frame did (pixels, a whole picture of them, palette
+// writes, palette reads, BIOS calls), as bits: the stage of the run, which
+// changes when the program goes on to its next part, not with each frame's
+// numbers.
+int ActivityStageBits(const FrameActivity& activity);
+// The stage of a kept frame; -1 for a frame not kept.
+int ActivityStageOf(int64_t frame);
+
 }  // namespace pc

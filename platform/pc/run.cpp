@@ -56,7 +56,13 @@ struct RunState {
   int64_t standing = -1;  // stood at this frame by a step or a seek (-1: live)
   int64_t furthest = -1;  // the furthest frame ended
   int64_t request = -1;   // RunRequestGoTo's
+  bool stage_request = false;
+  int64_t stage_from = -1;  // going on to the first frame of a stage after this one
 };
+
+// How far a step to the next stage looks past the frames the run has had: a
+// minute of the run.
+constexpr int64_t kStageSearchFrames = 4200;
 
 RunState g_run;
 
@@ -69,7 +75,11 @@ void Hold(bool held) {
 // fronts see this frame.
 bool FrameGate(int64_t frame) {
   RunState& r = g_run;
+  if (r.stage_from >= 0 && frame > r.stage_from && ActivityStageOf(frame) != ActivityStageOf(frame - 1)) {
+    r.target = frame;
+  }
   if (frame == r.target) {
+    r.stage_from = -1;
     ClockPause();
     ClockChangeSpeed(r.pace, r.factor);
     r.target = -1;
@@ -175,7 +185,13 @@ void Restart(int64_t frame) {
   RunState& r = g_run;
   std::vector<ScriptKey> keys = KeyboardRunKeys();
   const bool input = KeyboardReadsInput();
+  // The generations run on, so that no picture of the run before looks like
+  // one of this run's to whoever compares them.
+  const uint32_t dac = g_adapter.dac_generation, vram = g_adapter.vram_generation, text = g_adapter.text.generation;
   AdapterReset();
+  g_adapter.dac_generation = dac + 1;
+  g_adapter.vram_generation = vram + 1;
+  g_adapter.text.generation = text + 1;
   BiosSetMode(0x03, false);
   RuntimeReset();
   ActivityRestartFrame();
@@ -260,6 +276,26 @@ int RunStatus() { return g_run.status; }
 
 const char* RunEndMessage() { return g_run.has_message ? g_run.message.c_str() : nullptr; }
 
+int64_t RunRequestedFrame() { return g_run.stage_request ? RunFrame() : g_run.request; }
+
+void RunRequestNextStage() {
+  g_run.stage_request = true;
+  KeyboardNoteHostKey();
+}
+
+bool RunGoToNextStage() {
+  RunState& r = g_run;
+  const int64_t from = RunFrame();
+  for (int64_t f = from + 1; f < ActivityFrameCount(); ++f) {
+    if (ActivityStageOf(f) != ActivityStageOf(f - 1)) return RunGoTo(f);
+  }
+  // Not among the frames the run has had: on unseen until it changes, or a
+  // minute on at most.
+  if (r.standing < 0 && !RunGoTo(from)) return false;
+  r.stage_from = from;
+  return RunGoTo((r.furthest > from ? r.furthest : from) + kStageSearchFrames);
+}
+
 void RunRequestGoTo(int64_t frame) {
   g_run.request = frame;
   KeyboardNoteHostKey();
@@ -275,8 +311,13 @@ int RunToEnd(Pace pace, double factor, int64_t pause_at) {
       RunGoTo(frame);
       continue;
     }
+    if (r.stage_request) {
+      r.stage_request = false;
+      RunGoToNextStage();
+      continue;
+    }
     KeyboardWaitWhilePaused();
-    if (r.request >= 0) continue;
+    if (r.request >= 0 || r.stage_request) continue;
     RunGoOn();
   }
   return r.status;

@@ -40,6 +40,10 @@ bool RunStart(Pace pace, double factor, int64_t pause_at = -1);
 // screen: on from where it stands when it stood there by a step or a seek and
 // `frame` is no earlier, otherwise from power-on. False when it ended first.
 bool RunGoTo(int64_t frame);
+// Brings the paused run to stand at the first frame of the next stage
+// (activity.h): among the frames it has had, or on unseen until the stage
+// changes, a minute of the run at most.
+bool RunGoToNextStage();
 // Lets the paused run go on, live, until it is paused again or ends.
 bool RunGoOn();
 // The frame on the screen: the last that ended.
@@ -54,6 +58,10 @@ const char* RunEndMessage();
 // From inside the run's waits (a host key while paused): the run is to go to
 // `frame` before it goes on; the paused wait returns.
 void RunRequestGoTo(int64_t frame);
+// The same for the next stage.
+void RunRequestNextStage();
+// The frame asked for and not yet gone to; -1 for none.
+int64_t RunRequestedFrame();
 
 // The host's run: RunStart, then, while paused, the keyboard's paused wait
 // with the requests carried out, until the run ends. Returns its status.

@@ -159,6 +159,15 @@ TEST_F(RunTest, StepsByStageStopAtEachStagesFirstFrame) {
     ASSERT_TRUE(pc::RunGoTo(frame));
     EXPECT_TRUE(Picture(frame) == straight.at(frame)) << "stage at " << frame;
   }
+  // Past the frames the run has had, it goes on unseen to the next stage.
+  PowerOn(kKeys);
+  ASSERT_TRUE(pc::RunStart(pc::Pace::kMax, 1.0, 350));
+  EXPECT_EQ(common::StageChange(350, 1), -1);
+  for (int64_t frame : {int64_t{401}, int64_t{402}, int64_t{466}}) {
+    ASSERT_TRUE(pc::RunGoToNextStage());
+    EXPECT_EQ(pc::RunFrame(), frame);
+    EXPECT_TRUE(Picture(frame) == straight.at(frame)) << "stage at " << frame;
+  }
 }
 
 // The frames shown again, as the window shows them; a key typed at frame
