@@ -55,12 +55,25 @@ constexpr int kStripFrames = 256;
 void DrawActivityStrip(int64_t last_frame, const ActivityColours& colours, uint32_t* pixels, int width, int height,
                        int pitch_pixels);
 
+// A stage in a word, for the timeline: "text", "fan", "cycling", "noise",
+// "fade", "wait" ...
+const char* StageName(int stage);
+
+// The timeline of the whole run: every frame the machine keeps, squeezed or
+// stretched into `width` columns, the pixels drawn above (log scale, the most
+// of the column's frames) and the DAC entries written below; each change of
+// stage a tick, labelled with its stage where there is room (a row of text
+// at the top); the frame `shown` a line in `text` across it.
+constexpr int kTimelineHeight = 16 + 36;
+void DrawRunTimeline(int64_t shown, const ActivityColours& colours, uint32_t* pixels, int width, int height,
+                     int pitch_pixels);
+
 // The window's view: the frame's number and its rows as text in the 8x16
 // font of the text screen, under them the strip and a line naming its
-// colours, in a `width` x `height` area, clipped to it. `activity` null
-// draws the rows without values.
+// colours, then the run's timeline, in a `width` x `height` area, clipped to
+// it. `activity` null draws the rows without values.
 constexpr int kActivityTextHeight = 16 * (kActivityRowCount + 1);
-constexpr int kActivityPanelHeight = kActivityTextHeight + 8 + 64 + 4 + 16;
+constexpr int kActivityPanelHeight = kActivityTextHeight + 8 + 64 + 4 + 16 + 8 + kTimelineHeight;
 void DrawActivityPanel(const pc::FrameActivity* activity, int64_t last_frame, const ActivityColours& colours,
                        uint32_t* pixels, int width, int height, int pitch_pixels);
 
