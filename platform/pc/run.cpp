@@ -21,7 +21,7 @@
 #include "platform/platform.h"
 
 #ifndef __EMSCRIPTEN__
-#include <sys/mman.h>
+#include <setjmp.h>
 #include <ucontext.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -98,8 +98,13 @@ bool FrameGate(int64_t frame) {
 
 #ifndef __EMSCRIPTEN__
 
+// The run's stack is entered once through its ucontext; the switches
+// between it and the driver's are jumps (swapcontext would cost a system
+// call each, and the address sanitizer does not follow it).
 struct Stacks {
-  ucontext_t driver, run;
+  ucontext_t run;
+  jmp_buf driver_jump, run_jump;
+  bool fresh = false;  // the run's context not entered yet
   void* stack = nullptr;
 #ifdef PALETTE_DEMO_ASAN
   const void* driver_bottom = nullptr;
@@ -114,10 +119,16 @@ void SwitchToRun() {
 #ifdef PALETTE_DEMO_ASAN
   void* fake = nullptr;
   __sanitizer_start_switch_fiber(&fake, g_stacks.stack, kStackBytes);
-  swapcontext(&g_stacks.driver, &g_stacks.run);
+#endif
+  if (_setjmp(g_stacks.driver_jump) == 0) {
+    if (g_stacks.fresh) {
+      g_stacks.fresh = false;
+      setcontext(&g_stacks.run);
+    }
+    _longjmp(g_stacks.run_jump, 1);
+  }
+#ifdef PALETTE_DEMO_ASAN
   __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
-#else
-  swapcontext(&g_stacks.driver, &g_stacks.run);
 #endif
   g_run.on_stack = false;
 }
@@ -126,10 +137,10 @@ void SwitchToDriver() {
 #ifdef PALETTE_DEMO_ASAN
   void* fake = nullptr;
   __sanitizer_start_switch_fiber(&fake, g_stacks.driver_bottom, g_stacks.driver_size);
-  swapcontext(&g_stacks.run, &g_stacks.driver);
+#endif
+  if (_setjmp(g_stacks.run_jump) == 0) _longjmp(g_stacks.driver_jump, 1);
+#ifdef PALETTE_DEMO_ASAN
   __sanitizer_finish_switch_fiber(fake, &g_stacks.driver_bottom, &g_stacks.driver_size);
-#else
-  swapcontext(&g_stacks.run, &g_stacks.driver);
 #endif
 }
 
@@ -145,9 +156,10 @@ void Entry() {
 
 void Launch() {
   if (!g_stacks.stack) {
-    g_stacks.stack = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                          -1, 0);
-    if (g_stacks.stack == MAP_FAILED) abort();
+    // From the heap, which the leak checker reads for pointers: a run that
+    // ends the program from its stack leaves its frames there.
+    g_stacks.stack = malloc(kStackBytes);
+    if (!g_stacks.stack) abort();
 #ifdef PALETTE_DEMO_VALGRIND
     VALGRIND_STACK_REGISTER(g_stacks.stack, static_cast<char*>(g_stacks.stack) + kStackBytes);
 #endif
@@ -161,6 +173,7 @@ void Launch() {
   g_stacks.run.uc_stack.ss_size = kStackBytes;
   g_stacks.run.uc_link = nullptr;
   makecontext(&g_stacks.run, Entry, 0);
+  g_stacks.fresh = true;
   g_run.alive = true;
   g_run.ended = false;
   SwitchToRun();

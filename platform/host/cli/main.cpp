@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
   HostInstallSignalHandlers();
   signal(SIGPIPE, SIG_IGN);
 
-  common::Options options;
-  std::string error;
+  // Kept for the whole process: the run ends the program from its own stack,
+  // where nothing on this one is looked at any more.
+  static common::Options options;
+  static std::string error;
   if (!common::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) Refuse(error);
   if (options.help) return PrintAlone(common::UsageText());
   if (options.version) return PrintAlone("palette-demo " PALETTE_DEMO_VERSION "\n");
