@@ -38,9 +38,6 @@ namespace pc {
 
 namespace {
 
-// The exit handlers of a run ended on its stack run there too: room for them.
-constexpr size_t kStackBytes = 8u << 20;
-
 struct RunState {
   RunFront front = {};
   bool alive = false;  // a run stands on the stack
@@ -97,6 +94,9 @@ bool FrameGate(int64_t frame) {
 }
 
 #ifndef __EMSCRIPTEN__
+
+// The exit handlers of a run ended on its stack run there too: room for them.
+constexpr size_t kStackBytes = 8u << 20;
 
 // The run's stack is entered once through its ucontext; the switches
 // between it and the driver's are jumps (swapcontext would cost a system
