@@ -32,6 +32,7 @@ struct KeyboardRun {
   uint64_t reads = 0;       // codes taken by KeyboardRead
   int64_t pause_frame = 0;  // where the clock stopped
   int64_t pause_ns = 0;     // and when
+  bool host_paused = false;  // by the front's Pause, which only the front's next key ends
   std::vector<ScriptKey> run_keys;
 };
 
@@ -68,10 +69,12 @@ void Append(const DosKey& key, bool typed) {
       ClockPause();
       k.pause_frame = ClockFrame();
       k.pause_ns = ClockHostNanosNow();
+      k.host_paused = typed;
     }
     return;
   }
   if (ClockPaused()) {
+    k.host_paused = false;
     ClockResume();
     return;
   }
@@ -129,7 +132,11 @@ void WaitForResumingKey() {
   const uint64_t host_keys = k.host_keys;
   while (ClockPaused() && k.host_keys == host_keys) {
     const bool input = k.source == Source::kInput || (k.source == Source::kReplay && k.input_after);
-    if (k.source == Source::kScript) {
+    if (k.source == Source::kScript && k.host_paused) {
+      // The window's Pause in a scripted run: its next key ends it.
+      if (!g_front.display_keys || !g_front.display_keys()) return;
+      Wait(-1);
+    } else if (k.source == Source::kScript) {
       if (k.next_script >= k.script.size()) return;
       if (!ClockIsMax()) {
         const int64_t frames = k.script[k.next_script].frame - k.pause_frame;
@@ -205,7 +212,9 @@ bool KeyboardReadsInput() {
 }
 
 void KeyboardPush(DosKey key) {
-  if (g_keyboard.source != Source::kScript) Append(key, true);
+  // A script takes no key from the front but its Pause and the key that ends it.
+  const KeyboardRun& k = g_keyboard;
+  if (k.source != Source::kScript || IsPauseKey(key) || (ClockPaused() && k.host_paused)) Append(key, true);
 }
 
 void KeyboardNoteHostKey() {

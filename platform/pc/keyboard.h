@@ -56,7 +56,8 @@ const std::vector<ScriptKey>& KeyboardRunKeys();
 // Whether the run reads the front's input (a terminal, a stream).
 bool KeyboardReadsInput();
 
-// A key from the front's input or a display, pressed now; ignored with a script.
+// A key from the front's input or a display, pressed now; with a script only
+// a Pause, and the key that ends it, are taken.
 void KeyboardPush(DosKey key);
 // The front's input can deliver nothing more.
 void KeyboardEndInput();

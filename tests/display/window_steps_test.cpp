@@ -7,6 +7,8 @@
 // plays the same run on: its later keys stay.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -65,12 +67,10 @@ class WindowStepsTest : public ::testing::Test {
     return RunProcess(args, options).out;
   }
 
-  // Opens the run paused at `frame`, then takes each step and saves what it
-  // shows; each saved frame against the straight run's.
-  void Walk(int64_t frame, const std::vector<Step>& steps) {
-    ASSERT_NO_FATAL_FAILURE(Snapshots(steps));
-    ASSERT_TRUE(program_.Start({ProgramPath(), "--display=window", kKeys, "--pause-at=" + std::to_string(frame)},
-                               {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks},
+  void Start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {ProgramPath(), "--display=window", kKeys};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(program_.Start(argv, {"DISPLAY=" + screen_.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", kLeaks},
                                folder_.path(), true));
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -80,16 +80,27 @@ class WindowStepsTest : public ::testing::Test {
         },
         10000))
         << "no window appeared: " << program_.Err();
-    int saved = 0;
+  }
+
+  // Types `keys`, then Ctrl+F5: the bytes of the file it saves.
+  std::string Save(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"key", "--window", window_};
+    args.insert(args.end(), keys.begin(), keys.end());
+    args.push_back("ctrl+F5");
+    Xdotool(args);
+    char name[32];
+    snprintf(name, sizeof name, "palette-demo-%03d.png", ++saved_);
+    EXPECT_TRUE(WaitFor([&] { return Exists(folder_.Path(name)); }, kReactMs)) << "Ctrl+F5 saved nothing";
+    return ReadFile(folder_.Path(name));
+  }
+
+  // Opens the run paused at `frame`, then takes each step and saves what it
+  // shows; each saved frame against the straight run's.
+  void Walk(int64_t frame, const std::vector<Step>& steps) {
+    ASSERT_NO_FATAL_FAILURE(Snapshots(steps));
+    ASSERT_NO_FATAL_FAILURE(Start({"--pause-at=" + std::to_string(frame)}));
     for (const Step& step : steps) {
-      std::vector<std::string> args = {"key", "--window", window_};
-      args.insert(args.end(), step.keys.begin(), step.keys.end());
-      args.push_back("ctrl+F5");
-      Xdotool(args);
-      char name[32];
-      snprintf(name, sizeof name, "palette-demo-%03d.png", ++saved);
-      ASSERT_TRUE(WaitFor([&] { return Exists(folder_.Path(name)); }, kReactMs)) << "Ctrl+F5 saved nothing";
-      EXPECT_TRUE(ReadFile(folder_.Path(name)) == ReadFile(folder_.Path(Name(step.frame))))
+      EXPECT_TRUE(Save(step.keys) == ReadFile(folder_.Path(Name(step.frame))))
           << "frame " << step.frame << ", reached by " << step.keys.size() << " keys, differs from the straight run's";
     }
   }
@@ -98,6 +109,7 @@ class WindowStepsTest : public ::testing::Test {
   TempFolder folder_;
   Child program_;
   std::string window_;
+  int saved_ = 0;
 };
 
 TEST_F(WindowStepsTest, FromTheIntroOnAndBackAcrossTheSwitchAndBetweenTheStages) {
@@ -131,6 +143,22 @@ TEST_F(WindowStepsTest, OnTheClosingTextThatWaitsForItsKey) {
                                         {{"shift+Left"}, 701},  // the closing text written
                                         {{"Left"}, 700},        // the fade-out's last frame
                                     }));
+  Xdotool({"key", "--window", window_, "space"});
+  EXPECT_EQ(program_.Wait(30000), 13) << program_.Err();
+}
+
+// The window's Pause in a run of --keys: the steps work there too, and a
+// key ends the pause.
+TEST_F(WindowStepsTest, PauseInAScriptedRunStepsAndAKeyEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  // In the fan: the intro's key is at 10, the fan takes 4.6 s.
+  usleep(1500000);
+  // (The frame the pause stood at live may differ from the run its keys
+  // make where the host was late; the frames stepped to are that run's.)
+  Save({"Pause"});
+  const std::string back = Save({"Left"}), on = Save({"period"});
+  EXPECT_FALSE(back == on) << "a step back and on showed the same frame";
+  EXPECT_TRUE(Save({"Left"}) == back) << "the same frame reached twice differs";
   Xdotool({"key", "--window", window_, "space"});
   EXPECT_EQ(program_.Wait(30000), 13) << program_.Err();
 }
