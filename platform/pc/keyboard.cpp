@@ -130,6 +130,8 @@ bool DisplayCanGiveKeys() {
 void WaitForResumingKey() {
   KeyboardRun& k = g_keyboard;
   const uint64_t host_keys = k.host_keys;
+  // The display's events waiting already (a step key after another) first.
+  if (g_front.pump && !g_unseen && ClockPaused()) g_front.pump();
   while (ClockPaused() && k.host_keys == host_keys) {
     const bool input = k.source == Source::kInput || (k.source == Source::kReplay && k.input_after);
     if (k.source == Source::kScript && k.host_paused) {
