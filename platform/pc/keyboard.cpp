@@ -258,7 +258,10 @@ uint8_t KeyboardRead() {
       TakeScriptKeys();
       if (!k.buffer.empty()) break;
       ClockWaitUntil(ClockRetraceStart(ClockFrame() + 1));
-    } else if (k.source == Source::kNothing || (k.source == Source::kReplay && !k.input_after)) {
+    } else if (k.source == Source::kReplay && !k.input_after) {
+      if (!DisplayCanGiveKeys()) MachineEnd(kEndNoMoreKeys, "the key script is used up");
+      Wait(-1);
+    } else if (k.source == Source::kNothing) {
       if (!DisplayCanGiveKeys()) MachineEnd(kEndNoMoreKeys, "no keyboard to read keys from");
       Wait(-1);
     } else if (!k.ended) {
