@@ -201,6 +201,36 @@ TEST_F(RunTest, AKeyAfterGoingBackTakesTheRunOverAsIfTypedThere) {
   pc::RunSetFront({nullptr});
 }
 
+// The F12 view's timeline of the whole run: the frame on the screen marked,
+// the noise's whole picture a full bar, the stages named over their ticks.
+TEST_F(RunTest, TheTimelineShowsTheWholeRunAndTheFrameOnTheScreen) {
+  PowerOn(kKeys);
+  ASSERT_TRUE(pc::RunStart(pc::Pace::kMax, 1.0, 799));
+  ASSERT_TRUE(pc::RunGoTo(350));
+  // One column a frame: 800 columns.
+  const int width = 800, height = common::kTimelineHeight;
+  const common::ActivityColours colours = {0, 1, 2, 3, 4, 5, 6};
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 99);
+  common::DrawRunTimeline(pc::RunFrame(), colours, pixels.data(), width, height, width);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
+  const int top = 18, bars = height - top, upper = (bars - 1) / 2;
+  for (int y = top; y < height; ++y) EXPECT_EQ(at(350, y), colours.text) << "the mark, row " << y;
+  // The noise (frame 401) fills the pixels' bar; the cycling draws none.
+  EXPECT_EQ(at(401, top + upper / 2), colours.pixels);
+  EXPECT_EQ(at(360, top + upper - 2), colours.background);
+  EXPECT_EQ(at(360, height - 5), colours.written);
+  // A stage's name starts at its first frame: text over the noise's tick.
+  bool named = false;
+  for (int y = 0; y < 16; ++y) named = named || at(401, y) == colours.text || at(402, y) == colours.text;
+  EXPECT_TRUE(named) << "no name over the noise";
+  EXPECT_EQ(at(401, top), colours.axis) << "no tick where the stage changes";
+  EXPECT_STREQ(common::StageName(pc::ActivityStageOf(401)), "noise");
+  EXPECT_STREQ(common::StageName(pc::ActivityStageOf(360)), "cycling");
+  EXPECT_STREQ(common::StageName(pc::ActivityStageOf(430)), "fade");
+  EXPECT_STREQ(common::StageName(pc::ActivityStageOf(200)), "fan");
+  EXPECT_STREQ(common::StageName(pc::ActivityStageOf(750)), "wait");
+}
+
 size_t AllocatedBytes() {
 #if defined(__SANITIZE_ADDRESS__)
   return __sanitizer_get_current_allocated_bytes();
