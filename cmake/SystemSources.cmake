@@ -25,6 +25,7 @@ set(PALETTE_DEMO_PC_SOURCES
   platform/pc/keyboard.cpp
   platform/pc/machine.cpp
   platform/pc/monitor.cpp
+  platform/pc/run.cpp
   platform/pc/runtime.cpp
   platform/pc/text_screen.cpp
 )

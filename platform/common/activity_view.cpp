@@ -104,15 +104,26 @@ std::string DescribeActivity(const pc::FrameActivity& a, bool palette_black) {
   return sentence;
 }
 
-int ActivityStage(const pc::FrameActivity& a) {
-  return (a.memory_stores > 0) | (a.entries_written > 0) << 1 | (a.entries_read > 0) << 2 | (a.bios_calls > 0) << 3 |
-         (a.memory_stores >= pc::kPictureBytes) << 4;
+int ActivityStage(const pc::FrameActivity& a) { return pc::ActivityStageBits(a); }
+
+int64_t StageChange(int64_t frame, int direction) {
+  const int64_t count = pc::ActivityFrameCount();
+  if (direction > 0) {
+    for (int64_t f = frame + 1; f < count; ++f) {
+      if (f > 0 && pc::ActivityStageOf(f) != pc::ActivityStageOf(f - 1)) return f;
+    }
+    return -1;
+  }
+  for (int64_t f = (frame < count ? frame : count) - 1; f > 0; --f) {
+    if (pc::ActivityStageOf(f) != pc::ActivityStageOf(f - 1)) return f;
+  }
+  return frame > 0 ? 0 : -1;
 }
 
 void DrawActivityStrip(int64_t last_frame, const ActivityColours& colours, uint32_t* pixels, int width, int height,
                        int pitch_pixels) {
   if (width <= 0 || height <= 0) return;
-  const int scale = width / pc::kActivityFrames > 1 ? width / pc::kActivityFrames : 1;
+  const int scale = width / kStripFrames > 1 ? width / kStripFrames : 1;
   const int columns = width / scale;
   // The pixels above, the palette below, one dot of background between.
   const int upper = (height - 1) / 2, lower = height - 1 - upper;
@@ -146,8 +157,79 @@ void DrawActivityStrip(int64_t last_frame, const ActivityColours& colours, uint3
   }
 }
 
-void DrawActivityPanel(const pc::FrameActivity* activity, int64_t last_frame, const ActivityColours& colours,
+const char* StageName(int stage) {
+  const bool pixels = stage & 1, written = stage & 2, read = stage & 4, bios = stage & 8, whole = stage & 16;
+  if (stage <= 0) return "wait";
+  if (bios) return "text";
+  if (whole) return "noise";
+  if (read && written) return "fade";
+  if (pixels && written) return "fan";
+  if (written) return "cycling";
+  return pixels ? "drawing" : "reading";
+}
+
+void DrawRunTimeline(int64_t shown, const ActivityColours& colours, uint32_t* pixels, int width, int height,
+                     int pitch_pixels) {
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = pixels + static_cast<long>(y) * pitch_pixels;
+    for (int x = 0; x < width; ++x) row[x] = colours.background;
+  }
+  const int64_t frames = pc::ActivityFrameCount();
+  const int top = kGlyphHeight + 2, bars = height - top;
+  if (frames <= 0 || width <= 0 || bars < 4) return;
+  const int upper = (bars - 1) / 2, lower = bars - 1 - upper;
+  auto column_of = [&](int64_t frame) { return static_cast<int>(frame * width / frames); };
+  int previous_stage = -2, label_end = -1;
+  int64_t first = 0;
+  for (int x = 0; x < width; ++x) {
+    // The frames of this column: at least one.
+    int64_t last = (static_cast<int64_t>(x) + 1) * frames / width;
+    if (last <= first) last = first + 1;
+    if (first >= frames) break;
+    uint32_t drawn = 0, written = 0;
+    bool tick = false;
+    for (int64_t f = first; f < last && f < frames; ++f) {
+      const pc::FrameActivity* a = pc::ActivityOf(f);
+      if (!a) continue;
+      drawn = a->memory_stores > drawn ? a->memory_stores : drawn;
+      written = a->entries_written > written ? a->entries_written : written;
+      const int stage = ActivityStage(*a);
+      if (stage != previous_stage) {
+        tick = true;
+        // The stage's name where the one before has left room.
+        if (x > label_end) {
+          const char* name = StageName(stage);
+          DrawText(name, x, 0, colours.text, pixels, width, top, pitch_pixels);
+          label_end = x + kGlyphWidth * static_cast<int>(strlen(name));
+        }
+        previous_stage = stage;
+      }
+    }
+    const bool mark = shown >= first && shown < last;
+    const int drawn_dots = BarHeight(drawn, pc::kPictureBytes, upper, true);
+    const int written_dots = BarHeight(written, kEntries, lower, false);
+    for (int y = 0; y < bars; ++y) {
+      uint32_t colour = y == upper ? colours.axis : colours.background;
+      if (y < upper && upper - y <= drawn_dots) colour = colours.pixels;
+      if (y > upper && bars - y <= written_dots) colour = colours.written;
+      if (tick && (y < 3 || y >= bars - 3)) colour = colours.axis;
+      if (mark) colour = colours.text;
+      pixels[static_cast<long>(top + y) * pitch_pixels + x] = colour;
+    }
+    first = last;
+  }
+  // A shown frame squeezed into a column of many is marked all the same.
+  if (shown >= 0 && shown < frames) {
+    const int x = column_of(shown) < width ? column_of(shown) : width - 1;
+    for (int y = 0; y < bars; ++y) pixels[static_cast<long>(top + y) * pitch_pixels + x] = colours.text;
+  }
+}
+
+void DrawActivityPanel(const pc::FrameActivity* kept, int64_t last_frame, const ActivityColours& colours,
                        uint32_t* pixels, int width, int height, int pitch_pixels) {
+  // A copy: the machine's pointer holds only until its next lookup.
+  pc::FrameActivity copy = kept ? *kept : pc::FrameActivity{};
+  const pc::FrameActivity* activity = kept ? &copy : nullptr;
   for (int y = 0; y < height; ++y) {
     uint32_t* row = pixels + static_cast<long>(y) * pitch_pixels;
     for (int x = 0; x < width; ++x) row[x] = colours.background;
@@ -172,7 +254,10 @@ void DrawActivityPanel(const pc::FrameActivity* activity, int64_t last_frame, co
     DrawText(line, 0, (i + 1) * kGlyphHeight, colours.text, pixels, width, height, pitch_pixels);
   }
   // The strip, and under it what its colours are.
-  const int top = kActivityTextHeight + kGlyphHeight / 2, legend = height - kGlyphHeight;
+  // The run's timeline at the bottom, where the panel has the room for it.
+  const bool timeline = height >= kActivityPanelHeight;
+  const int bottom = timeline ? height - 8 - kTimelineHeight : height;
+  const int top = kActivityTextHeight + kGlyphHeight / 2, legend = bottom - kGlyphHeight;
   if (legend - top < 8) return;
   DrawActivityStrip(last_frame, colours, pixels + static_cast<long>(top) * pitch_pixels, width, legend - top - 4,
                     pitch_pixels);
@@ -185,6 +270,10 @@ void DrawActivityPanel(const pc::FrameActivity* activity, int64_t last_frame, co
   for (const auto& item : kLegend) {
     DrawText(item.word, x, legend, item.colour, pixels, width, height, pitch_pixels);
     x += kGlyphWidth * static_cast<int>(strlen(item.word));
+  }
+  if (timeline) {
+    DrawRunTimeline(last_frame, colours, pixels + static_cast<long>(bottom + 8) * pitch_pixels, width,
+                    kTimelineHeight, pitch_pixels);
   }
 }
 

@@ -33,12 +33,20 @@ std::string DescribeActivity(const pc::FrameActivity& activity, bool palette_bla
 // frame's numbers, so that a screen reader is told only then.
 int ActivityStage(const pc::FrameActivity& activity);
 
+// Among the frames the machine keeps, where the stage changes next after
+// `frame` (direction > 0: the first frame of the next stage) or last before
+// it (direction < 0: the first frame of this stage, or of the one before when
+// `frame` is that first frame); -1 for none.
+int64_t StageChange(int64_t frame, int direction);
+
 struct ActivityColours {
   uint32_t background, text, axis, pixels, written, changed, read;
 };
 
-// The strip chart of the frames up to `last_frame` that the machine still
-// keeps, one column each, the newest at the right: above, the pixels drawn
+// The frames the strip chart shows.
+constexpr int kStripFrames = 256;
+
+// The strip chart of the kStripFrames frames up to `last_frame`, one column each, the newest at the right: above, the pixels drawn
 // (a bar on a log scale, 1 to the 64,000 of a whole picture); below, the DAC
 // entries written (a bar, 0 to 256, its part with new colours in `changed`)
 // and the entries read (a mark at their height). Frames not kept are
@@ -47,12 +55,25 @@ struct ActivityColours {
 void DrawActivityStrip(int64_t last_frame, const ActivityColours& colours, uint32_t* pixels, int width, int height,
                        int pitch_pixels);
 
+// A stage in a word, for the timeline: "text", "fan", "cycling", "noise",
+// "fade", "wait" ...
+const char* StageName(int stage);
+
+// The timeline of the whole run: every frame the machine keeps, squeezed or
+// stretched into `width` columns, the pixels drawn above (log scale, the most
+// of the column's frames) and the DAC entries written below; each change of
+// stage a tick, labelled with its stage where there is room (a row of text
+// at the top); the frame `shown` a line in `text` across it.
+constexpr int kTimelineHeight = 16 + 36;
+void DrawRunTimeline(int64_t shown, const ActivityColours& colours, uint32_t* pixels, int width, int height,
+                     int pitch_pixels);
+
 // The window's view: the frame's number and its rows as text in the 8x16
 // font of the text screen, under them the strip and a line naming its
-// colours, in a `width` x `height` area, clipped to it. `activity` null
-// draws the rows without values.
+// colours, then the run's timeline, in a `width` x `height` area, clipped to
+// it. `activity` null draws the rows without values.
 constexpr int kActivityTextHeight = 16 * (kActivityRowCount + 1);
-constexpr int kActivityPanelHeight = kActivityTextHeight + 8 + 64 + 4 + 16;
+constexpr int kActivityPanelHeight = kActivityTextHeight + 8 + 64 + 4 + 16 + 8 + kTimelineHeight;
 void DrawActivityPanel(const pc::FrameActivity* activity, int64_t last_frame, const ActivityColours& colours,
                        uint32_t* pixels, int width, int height, int pitch_pixels);
 

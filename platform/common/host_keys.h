@@ -16,6 +16,10 @@ enum class HostAction {
   kPause,          // the PC's own Pause key: the front hands it to the PC
   kMoveFocus,      // the page's focus, through its controls
   kCopySelection,  // the page's selected text to the clipboard
+  kStepForward,    // while paused: the next frame
+  kStepBack,       // while paused: the frame before
+  kStageForward,   // while paused: the first frame of the next stage
+  kStageBack,      // while paused: the first frame of this stage, or of the one before
 };
 
 // Where a key applies, as bits.
@@ -31,7 +35,9 @@ constexpr unsigned kShift = 4;
 struct HostKey {
   unsigned modifiers;  // kAlt, kCtrl, kShift
   const char* key;     // the key's name as a browser's KeyboardEvent.key gives it ("Enter", "F5", "c")
+  const char* also;    // another key that does the same, or null
   unsigned fronts;     // kInWindow, kInPage, kInTerminal
+  bool while_paused;   // a host key only while the PC is paused; the program's key otherwise
   HostAction action;
   // What it does, for the README and the manual page: plain text, `code`
   // in backquotes.
@@ -41,11 +47,11 @@ struct HostKey {
 extern const HostKey kHostKeys[];
 extern const size_t kHostKeyCount;
 
-// The key as the docs write it: "Alt+Enter", "Ctrl+C".
+// The key as the docs write it: "Alt+Enter", "Ctrl+C", "Right or .".
 const char* HostKeyLabel(const HostKey& key, char* buffer, size_t size);
 
 // The first key of `front` that `key` (a KeyboardEvent.key name) with
-// `modifiers` held is; null for none.
-const HostKey* FindHostKey(unsigned front, const char* key, unsigned modifiers);
+// `modifiers` held is, the PC `paused` or not; null for none.
+const HostKey* FindHostKey(unsigned front, const char* key, unsigned modifiers, bool paused = false);
 
 }  // namespace common

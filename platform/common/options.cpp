@@ -142,6 +142,14 @@ bool ParseKeys(const std::string& value, Options& options, std::string& error) {
   return true;
 }
 
+bool ParsePauseAt(const std::string& value, Options& options, std::string& error) {
+  if (!ParseWholeNumber(value, kMaxOptionFrame, options.pause_at)) {
+    error = "--pause-at: '" + Printable(value) + "' is not a frame number (" + kWholeNumberRule + ", up to 12)";
+    return false;
+  }
+  return true;
+}
+
 bool TakeHelp(const std::string&, Options& options, std::string&) { return options.help = true; }
 bool TakeVersion(const std::string&, Options& options, std::string&) { return options.version = true; }
 
@@ -250,6 +258,20 @@ const OptionRow kOptions[] = {
      "Either form may be given as often as wanted.\n"},
     {"--snapshot", true, nullptr, kPageFront, nullptr, "--snapshot=FRAME", "save frame FRAME as palette-demo-FRAME.png",
      nullptr, nullptr, nullptr},
+    {"--pause-at", true, ParsePauseAt, kNativeFront, "pause-at: the page cannot open a run paused at a frame yet",
+     "--pause-at=FRAME",
+     "open the run paused at the end of frame FRAME, as\nthe keys make it; the step keys go on from there",
+     "--pause-at=FRAME", nullptr,
+     "Opens the run paused at the end of frame\n"
+     ".IR FRAME :\n"
+     "the run with the keys of\n"
+     ".B \\-\\-keys\n"
+     "(or none) is run from power-on at full speed, showing, printing,\n"
+     "snapshotting and recording nothing, and stands there; the frame is the one\n"
+     "a\n"
+     ".B \\-\\-speed=max\n"
+     "run with the same keys shows, byte for byte.\n"
+     "In the window the step keys go on from there.\n"},
     {"--record", true, ParseRecord, kNativeFront, "record: the page cannot record; the command line's --record can",
      "--record=[FIRST-LAST:]FILE",
      "record the graphics part, or frames FIRST to\nLAST with the text screens, as FILE.webp, .gif,\n"

@@ -27,6 +27,7 @@ struct Options {
   bool have_keys = false;
   std::vector<pc::ScriptKey> keys;
   std::vector<SnapshotRequest> snapshots;
+  int64_t pause_at = -1;                  // --pause-at: the frame the run opens paused at; -1 for none
   std::string record;                     // the file; empty for no recording
   bool record_any_screen = false;         // FIRST-LAST given: text screens are recorded too
   int64_t record_first_frame = 0;         // frames outside these are not recorded

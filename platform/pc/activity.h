@@ -2,8 +2,9 @@
 // machine sees it: at the DAC's and Input Status 1's ports, at the stores
 // into the screen's memory and at the video BIOS's entry. A frame runs from
 // one retrace to the next (clock.h); the clock closes each frame's counts as
-// it ends the frame, before the frame-end hooks, and keeps the last
-// kActivityFrames of them.
+// it ends the frame, before the frame-end hooks. Every frame of the run is
+// kept, compactly (24 bytes a frame: a run left cycling for an hour keeps
+// 6 MB), so that the timeline shows the whole run.
 #pragma once
 
 #include <stdint.h>
@@ -28,14 +29,30 @@ struct FrameActivity {
 // to it (plain increments: they are on every access).
 extern FrameActivity g_activity;
 
-constexpr int kActivityFrames = 256;
-
-// Nothing counted, no frame kept (power-on, and a new start of the clock).
+// Nothing counted, no frame kept (power-on).
 void ActivityReset();
-// The clock ends `frame`: its counts are kept and the next frame's start at 0.
+// The frame in progress counts from 0 again, what is kept stays (a run
+// started again from power-on to reach one of its frames).
+void ActivityRestartFrame();
+// The clock ends `frame`: its counts are kept (in place of what was kept of
+// it, when the run went back), and the next frame's start at 0. Counts of
+// more than 65,535 in a frame are kept as 65,535, but for the pixels.
 void ActivityEndFrame(int64_t frame);
-// The counts of `frame`, one of the last kActivityFrames that ended; null
-// for any other.
+// The run goes on otherwise from `frame` on: what was kept of it and later
+// frames is dropped.
+void ActivityForgetFrom(int64_t frame);
+// The frames kept: 0 to ActivityFrameCount() - 1 (those that ended).
+int64_t ActivityFrameCount();
+// The counts of `frame`, null for a frame not kept. The pointer holds until
+// the next call.
 const FrameActivity* ActivityOf(int64_t frame);
+
+// Which kinds of work a frame did (pixels, a whole picture of them, palette
+// writes, palette reads, BIOS calls), as bits: the stage of the run, which
+// changes when the program goes on to its next part, not with each frame's
+// numbers.
+int ActivityStageBits(const FrameActivity& activity);
+// The stage of a kept frame; -1 for a frame not kept.
+int ActivityStageOf(int64_t frame);
 
 }  // namespace pc

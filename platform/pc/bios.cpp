@@ -18,6 +18,8 @@ namespace {
 constexpr int kMaxModeSetHooks = 4;
 ModeSetHook g_mode_set_hooks[kMaxModeSetHooks];
 int g_mode_set_hook_count = 0;
+bool g_mode_set_hooks_held = false;
+uint8_t g_mode_told = 0x03;  // the mode the hooks were last told of
 
 void LoadDac(const uint8_t (*table)[3], int count) {
   memcpy(g_adapter.dac, table, static_cast<size_t>(count) * 3);
@@ -54,7 +56,16 @@ void BiosSetMode(uint8_t al, bool notify) {
     ClockSetTiming(kMode03hTiming);
   }
   if (!notify) return;
+  if (g_mode_set_hooks_held) return;
+  g_mode_told = mode;
   for (int i = 0; i < g_mode_set_hook_count; ++i) g_mode_set_hooks[i](mode, !keep_memory);
+}
+
+void BiosHoldModeSetHooks(bool held) {
+  g_mode_set_hooks_held = held;
+  if (held || g_adapter.mode == g_mode_told) return;
+  g_mode_told = g_adapter.mode;
+  for (int i = 0; i < g_mode_set_hook_count; ++i) g_mode_set_hooks[i](g_adapter.mode, false);
 }
 
 namespace {

@@ -29,6 +29,10 @@ void BiosSetMode(uint8_t al, bool notify);
 // whoever shows the monitor switches its picture here.
 using ModeSetHook = void (*)(uint8_t mode, bool memory_cleared);
 void BiosAddModeSetHook(ModeSetHook hook);
+// While held, mode sets tell no hook (a run replayed unseen); let go, the
+// hooks are told of the mode the adapter is in if it is another than they
+// last heard of, as a mode set that kept the memory.
+void BiosHoldModeSetHooks(bool held);
 void BiosClearModeSetHooks();
 
 }  // namespace pc

@@ -36,7 +36,9 @@ void RealSleepUntil(int64_t ns);
 // What stays from run to run: who is told of frame ends, and the host.
 struct ClockSettings {
   FrameEndHook hooks[kMaxHooks] = {};
+  bool of_the_machine[kMaxHooks] = {};
   int hook_count = 0;
+  bool (*front_gate)(int64_t frame) = nullptr;
   void (*paused_wait)() = nullptr;
   int64_t (*host_now)() = RealHostNanos;
   void (*host_sleep_until)(int64_t ns) = RealSleepUntil;
@@ -129,7 +131,13 @@ void AdvanceTo(int64_t dot) {
     const int64_t ended = g_clock.frame++;
     g_clock.now = ClockRetraceStart(g_clock.frame);
     ActivityEndFrame(ended);
-    for (int i = 0; i < g_settings.hook_count; ++i) g_settings.hooks[i](ended);
+    for (int i = 0; i < g_settings.hook_count; ++i) {
+      if (g_settings.of_the_machine[i]) g_settings.hooks[i](ended);
+    }
+    const bool fronts = !g_settings.front_gate || g_settings.front_gate(ended);
+    for (int i = 0; i < g_settings.hook_count && fronts; ++i) {
+      if (!g_settings.of_the_machine[i]) g_settings.hooks[i](ended);
+    }
     if (ClockPaused()) return;
   }
   g_clock.now = dot;
@@ -196,7 +204,6 @@ void ClockStart(Pace pace, double factor) {
   g_clock.start_ns = ClockHostNanosNow();
   g_clock.sync_ns = g_clock.start_ns;
   g_clock.segments.assign(1, TimingSegment{0, 0, 1, g_settings.timing});
-  ActivityReset();
 }
 
 void ClockSetTiming(const CrtcTiming& timing) {
@@ -242,6 +249,8 @@ int64_t ClockFrame() {
   ClockNow();
   return g_clock.frame;
 }
+
+int64_t ClockFrameAsItStands() { return g_clock.frame; }
 
 int64_t ClockRetraceStart(int64_t frame) {
   size_t i = g_clock.segments.size() - 1;
@@ -339,13 +348,20 @@ bool ClockPaused() { return g_clock.paused_at_ns >= 0; }
 
 void ClockSetPausedWait(void (*wait)()) { g_settings.paused_wait = wait; }
 
-void ClockAddFrameEndHook(FrameEndHook hook) {
+void ClockAddFrameEndHook(FrameEndHook hook, bool of_the_machine) {
   for (int i = 0; i < g_settings.hook_count; ++i) {
     if (g_settings.hooks[i] == hook) return;
   }
-  if (g_settings.hook_count < kMaxHooks) g_settings.hooks[g_settings.hook_count++] = hook;
+  if (g_settings.hook_count == kMaxHooks) return;
+  g_settings.of_the_machine[g_settings.hook_count] = of_the_machine;
+  g_settings.hooks[g_settings.hook_count++] = hook;
 }
 
-void ClockClearFrameEndHooks() { g_settings.hook_count = 0; }
+void ClockSetFrontHookGate(bool (*gate)(int64_t frame)) { g_settings.front_gate = gate; }
+
+void ClockClearFrameEndHooks() {
+  g_settings.hook_count = 0;
+  g_settings.front_gate = nullptr;
+}
 
 }  // namespace pc

@@ -35,6 +35,8 @@ void ClockChangeSpeed(Pace pace, double factor);
 int64_t ClockNow();
 // The frame the clock stands in.
 int64_t ClockFrame();
+// The same, not brought up to the host's time (safe in a frame-end hook).
+int64_t ClockFrameAsItStands();
 // The dot at which retrace `frame` begins and with it the frame (frame >= 1).
 int64_t ClockRetraceStart(int64_t frame);
 int64_t ClockFrameAtDot(int64_t dot);
@@ -76,9 +78,14 @@ void ClockSetCatchUpLimit(int64_t ns);
 void ClockSetInterruptCheck(void (*check)());
 
 // Called once for every frame that ends, in order, with the adapter as it
-// stands when the clock leaves that frame. A hook is added once only.
+// stands when the clock leaves that frame. A hook is added once only. The
+// machine's own hooks (the key script's, `of_the_machine`) come first; the
+// fronts' (displays, snapshots, recordings) after them, unless the gate
+// holds them back for that frame (a run replayed unseen, run.h).
 using FrameEndHook = void (*)(int64_t frame);
-void ClockAddFrameEndHook(FrameEndHook hook);
+void ClockAddFrameEndHook(FrameEndHook hook, bool of_the_machine = false);
+void ClockSetFrontHookGate(bool (*gate)(int64_t frame));
+// Every hook and the gate gone.
 void ClockClearFrameEndHooks();
 
 }  // namespace pc

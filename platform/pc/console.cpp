@@ -14,6 +14,7 @@ namespace pc {
 namespace {
 
 ConsoleOutput g_output = {};
+bool g_output_held = false;
 
 void Teletype(const char* text) {
   for (; *text != '\0'; ++text) {
@@ -26,21 +27,23 @@ void Teletype(const char* text) {
 
 void ConsoleSetOutput(const ConsoleOutput& output) { g_output = output; }
 
+void ConsoleHoldOutput(bool held) { g_output_held = held; }
+
 }  // namespace pc
 
 void ConsoleClear() {
   pc::BiosClearScreen();
-  if (pc::g_output.clear) pc::g_output.clear();
+  if (pc::g_output.clear && !pc::g_output_held) pc::g_output.clear();
 }
 
 void ConsoleWrite(const char* text) {
   pc::Teletype(text);
-  if (pc::g_output.write) pc::g_output.write(text);
+  if (pc::g_output.write && !pc::g_output_held) pc::g_output.write(text);
 }
 
 void ConsoleEndLine() {
   pc::Teletype("\n");
-  if (pc::g_output.end_line) pc::g_output.end_line();
+  if (pc::g_output.end_line && !pc::g_output_held) pc::g_output.end_line();
 }
 
 uint8_t ConsoleReadKey() { return pc::KeyboardRead(); }

@@ -18,5 +18,8 @@ struct ConsoleOutput {
 // The front's output, kept from run to run; without one, text reaches only
 // the text screen.
 void ConsoleSetOutput(const ConsoleOutput& output);
+// While held, text reaches only the text screen (a run replayed, or frames
+// run again that the output has had already).
+void ConsoleHoldOutput(bool held);
 
 }  // namespace pc

@@ -6,17 +6,19 @@
 // The Pause key freezes the emulated clock, as the BIOS freezes a PC, until
 // the next key, which is swallowed. A scripted key after `pause` ends it
 // once the frames between the two have gone by in real time.
+//
+// The keyboard keeps the run's keys, each with its frame: the keys of the
+// script but its Pauses and the keys that ended them, and every key from the
+// front at the frame the program took it. Pressed at those frames from
+// power-on (KeyboardUseReplay), they give the same run again (run.h).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
 
-#include <stddef.h>
 #include "platform/pc/dos_keys.h"
-
-#include <vector>
-
 #include "platform/pc/key_script.h"
 
 namespace pc {
@@ -42,12 +44,29 @@ void KeyboardSetFront(const KeyboardFront& front);
 void KeyboardUseScript(std::vector<ScriptKey> keys);
 // Keys from the front's input, filled as they are needed.
 void KeyboardUseInput();
+// The keys of a run again, each at its frame; a key from the front drops
+// those still to come and the run goes on with the front's keys, and the
+// front's input once the keys are used up when `input_after`.
+void KeyboardUseReplay(std::vector<ScriptKey> keys, bool input_after);
+// Unseen (a replay on its way to a frame), the keyboard reads no input and
+// handles no display; a key wait with no key to come waits frame by frame.
+void KeyboardSetUnseen(bool unseen);
+// The run's keys so far, and those of a replay still to come.
+const std::vector<ScriptKey>& KeyboardRunKeys();
+// Whether the run reads the front's input (a terminal, a stream).
+bool KeyboardReadsInput();
 
-// A key from the front's input or a display, pressed now; ignored with a script.
+// A key from the front's input or a display, pressed now; with a script only
+// a Pause, and the key that ends it, are taken.
 void KeyboardPush(DosKey key);
 // The front's input can deliver nothing more.
 void KeyboardEndInput();
-// Keys come so far (Pause and swallowed ones too): a wait ends when it moves.
+// A host key (a step) came: a paused wait returns, the pause held.
+void KeyboardNoteHostKey();
+// Waits while the clock is paused for the key that ends the pause, or a host
+// key; returns at once when none can come.
+void KeyboardWaitWhilePaused();
+// Keys come so far (Pause, swallowed and host keys too): a wait ends when it moves.
 uint64_t KeyboardArrivals();
 // Codes read so far.
 uint64_t KeyboardReads();

@@ -8,6 +8,7 @@
 #include "platform/pc/activity.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/bios.h"
+#include "platform/pc/run.h"
 #include "platform/platform.h"
 
 namespace pc {
@@ -28,6 +29,7 @@ void MachineReset() {
 void MachineSetEnd(EndHook end) { g_end = end; }
 
 void MachineEnd(int status, const char* message) {
+  if (RunOnItsStack()) RunEnd(status, message);
   if (g_end) g_end(status, message);
   exit(status);
 }

@@ -112,9 +112,15 @@ TEST_F(ActivityTest, AFramesCountsAgreeWithThePortTraceOfTheSameRun) {
   // The rotation moves all 200 colours of the ramp on, every frame.
   EXPECT_EQ(g_ended[150].activity.entries_changed, 200u);
   EXPECT_EQ(g_ended[350].activity.entries_changed, 200u);
-  // The machine keeps the last frames only.
-  EXPECT_EQ(pc::ActivityOf(150), nullptr);
-  EXPECT_NE(pc::ActivityOf(static_cast<int64_t>(g_ended.size()) - 1), nullptr);
+  // The machine keeps every frame of the run, as it counted it.
+  for (int64_t frame : {int64_t{0}, int64_t{150}, static_cast<int64_t>(g_ended.size()) - 1}) {
+    const pc::FrameActivity* kept = pc::ActivityOf(frame);
+    ASSERT_NE(kept, nullptr) << frame;
+    EXPECT_EQ(kept->memory_stores, g_ended[static_cast<size_t>(frame)].activity.memory_stores) << frame;
+    EXPECT_EQ(kept->entries_changed, g_ended[static_cast<size_t>(frame)].activity.entries_changed) << frame;
+    EXPECT_EQ(kept->status_ins, g_ended[static_cast<size_t>(frame)].activity.status_ins) << frame;
+  }
+  EXPECT_EQ(pc::ActivityOf(static_cast<int64_t>(g_ended.size())), nullptr);
 }
 
 }  // namespace

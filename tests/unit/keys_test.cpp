@@ -217,12 +217,48 @@ TEST(WindowKeysTest, KeysGiveTheTerminalsCodes) {
     pc::DosKey key = pc::CharKey(255);
     common::HostAction host = common::HostAction::kMoveFocus;
     EXPECT_EQ(static_cast<int>(MapWindowKey(c.sym, c.modifiers, key, host)), static_cast<int>(c.action)) << name;
+    // Paused, only the step keys change meaning.
+    const bool steps = c.sym == SDLK_LEFT || c.sym == SDLK_RIGHT;
+    if (!steps) {
+      pc::DosKey paused_key = pc::CharKey(255);
+      EXPECT_EQ(static_cast<int>(MapWindowKey(c.sym, c.modifiers, paused_key, host, true)), static_cast<int>(c.action))
+          << name << " paused";
+    }
     if (c.action == WindowKeyAction::kHost) EXPECT_EQ(std::vector<int>{int(host)}, c.codes) << name;
     if (c.action != WindowKeyAction::kKey) continue;
     std::vector<int> codes;
     Append(key, codes);
     EXPECT_EQ(codes, c.codes) << name;
     if (c.terminal) EXPECT_EQ(Decode(c.terminal), c.codes) << name << ": the terminal gives other codes";
+  }
+}
+
+TEST(WindowKeysTest, WhilePausedTheArrowsAndThePointsStepAndNeverReachTheProgram) {
+  using common::HostAction;
+  const struct {
+    SDL_Keycode sym;
+    uint16_t modifiers;
+    HostAction action;
+  } cases[] = {
+      {SDLK_RIGHT, 0, HostAction::kStepForward},         {SDLK_PERIOD, 0, HostAction::kStepForward},
+      {SDLK_LEFT, 0, HostAction::kStepBack},             {SDLK_COMMA, 0, HostAction::kStepBack},
+      {SDLK_RIGHT, KMOD_LSHIFT, HostAction::kStageForward}, {SDLK_PERIOD, KMOD_RSHIFT, HostAction::kStageForward},
+      {SDLK_LEFT, KMOD_RSHIFT, HostAction::kStageBack},  {SDLK_COMMA, KMOD_LSHIFT, HostAction::kStageBack},
+  };
+  for (const auto& c : cases) {
+    const std::string name = SDL_GetKeyName(c.sym) + std::string(" with modifiers ") + std::to_string(c.modifiers);
+    pc::DosKey key = pc::CharKey(255);
+    HostAction host = HostAction::kMoveFocus;
+    EXPECT_EQ(MapWindowKey(c.sym, c.modifiers, key, host, true), WindowKeyAction::kHost) << name;
+    EXPECT_EQ(host, c.action) << name;
+    // Running, the arrows are the PC's scan codes and the points come as text.
+    const WindowKeyAction running = MapWindowKey(c.sym, c.modifiers, key, host, false);
+    if (c.sym == SDLK_RIGHT || c.sym == SDLK_LEFT) {
+      EXPECT_EQ(running, WindowKeyAction::kKey) << name;
+      EXPECT_EQ(key.codes[1], c.sym == SDLK_RIGHT ? pc::kScanRight : pc::kScanLeft) << name;
+    } else {
+      EXPECT_EQ(running, WindowKeyAction::kNone) << name;
+    }
   }
 }
 

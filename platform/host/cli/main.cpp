@@ -23,6 +23,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/run.h"
 #include "platform/platform.h"
 
 #ifndef PALETTE_DEMO_VERSION
@@ -65,8 +66,10 @@ int main(int argc, char** argv) {
   HostInstallSignalHandlers();
   signal(SIGPIPE, SIG_IGN);
 
-  common::Options options;
-  std::string error;
+  // Kept for the whole process: the run ends the program from its own stack,
+  // where nothing on this one is looked at any more.
+  static common::Options options;
+  static std::string error;
   if (!common::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) Refuse(error);
   if (options.help) return PrintAlone(common::UsageText());
   if (options.version) return PrintAlone("palette-demo " PALETTE_DEMO_VERSION "\n");
@@ -110,5 +113,8 @@ int main(int argc, char** argv) {
   HostAtExit(SnapshotsFinish);
   BreakKeyWatch();
 
-  HostExit(DemoMain());
+  // The demonstration on a stack of its own, so that it can go back to any
+  // frame and start again (platform/pc/run.h).
+  const int status = pc::RunToEnd(options.pace, options.speed, options.pause_at);
+  HostExit(status, pc::RunEndMessage());
 }

@@ -7,12 +7,14 @@
 // the connection).
 //
 // Keys typed into the window drive the program, but for the host's own keys
-// (platform/common/host_keys.h). Closing the window ends the program as the
-// break key does, at any stage.
+// (platform/common/host_keys.h): while paused, the arrows and the points step
+// through the run (platform/pc/run.h), never reaching the program. Closing
+// the window ends the program as the break key does, at any stage.
 #include <SDL.h>
 
 #include <string>
 
+#include "platform/common/activity_view.h"
 #include "platform/host/display/display.h"
 #include "platform/host/display/fit.h"
 #include "platform/host/display/window_connection.h"
@@ -28,6 +30,7 @@
 #include "platform/pc/adapter.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/run.h"
 
 namespace host {
 
@@ -39,18 +42,50 @@ constexpr int kIdlePeriodMs = 20;
 
 struct WindowState {
   SDL_Window* window = nullptr;
-  int64_t frame = 0;  // the last frame that ended
-  bool idle = false;  // in Idle, which has seen the events already
+  int64_t frame = 0;       // the last frame that ended
+  bool idle = false;       // in Idle, which has seen the events already
+  bool drop_text = false;  // a step key's text event is the host's too
 };
 
 WindowState g_window;
 
+void ShowAgain(int64_t frame);
+
+// A step while paused: from the frame on the screen, or from the one a step
+// before this has asked for.
+void Step(common::HostAction action) {
+  const int64_t asked = pc::RunRequestedFrame();
+  const int64_t from = asked >= 0 ? asked : pc::RunFrame();
+  int64_t to = -1;
+  switch (action) {
+    case common::HostAction::kStepForward: to = from + 1; break;
+    case common::HostAction::kStepBack: to = from - 1; break;
+    case common::HostAction::kStageForward: to = common::StageChange(from, 1); break;
+    case common::HostAction::kStageBack: to = common::StageChange(from, -1); break;
+    default: break;
+  }
+  if (to >= 0 && to != from) {
+    pc::RunRequestGoTo(to);
+  } else if (action == common::HostAction::kStageForward && asked < 0) {
+    pc::RunRequestNextStage();  // past the frames the run has had
+  }
+}
+
 void HandleKey(const SDL_KeyboardEvent& event) {
   pc::DosKey key;
   common::HostAction host = common::HostAction::kPause;
-  switch (MapWindowKey(event.keysym.sym, event.keysym.mod, key, host)) {
+  g_window.drop_text = false;
+  const bool paused = pc::ClockPaused() && pc::RunAvailable();
+  switch (MapWindowKey(event.keysym.sym, event.keysym.mod, key, host, paused)) {
     case WindowKeyAction::kKey: pc::KeyboardPush(key); break;
     case WindowKeyAction::kHost:
+      if (host == common::HostAction::kStepForward || host == common::HostAction::kStepBack ||
+          host == common::HostAction::kStageForward || host == common::HostAction::kStageBack) {
+        // Held down, the steps repeat.
+        g_window.drop_text = true;
+        Step(host);
+        break;
+      }
       if (event.repeat) break;
       switch (host) {
         case common::HostAction::kToggleFullScreen:
@@ -81,8 +116,17 @@ void PumpEvents() {
           DrawWholeWindow();
         }
         break;
-      case SDL_KEYDOWN: HandleKey(event.key); break;
+      case SDL_KEYDOWN:
+        HandleKey(event.key);
+        // A step is carried out before the events after it: a key that
+        // follows it (Ctrl+F5) sees the frame it went to.
+        if (pc::RunRequestedFrame() >= 0) return;
+        break;
       case SDL_TEXTINPUT: {
+        if (g_window.drop_text) {
+          g_window.drop_text = false;
+          break;
+        }
         pc::DosKey keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
         const int count = MapWindowText(event.text.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE);
         for (int i = 0; i < count; ++i) pc::KeyboardPush(keys[i]);
@@ -150,6 +194,7 @@ bool Open(const common::Options&, std::string& error) {
   OpenWindow();
   WatchTheConnection(g_window.window);
   KeyInputSetIdleHook(Idle, kIdlePeriodMs, ConnectionFd(g_window.window));
+  pc::RunSetFront({ShowAgain});
   return true;
 }
 
@@ -165,7 +210,23 @@ void FrameEnded(int64_t frame) {
   if (ShowActivityBeside(g_window.window, frame) || changed) DisplayFrameShown(frame, 0);
 }
 
+// A frame the run reaches again (platform/pc/run.h): played on after going
+// back, as any frame; the frame gone to, paused, drawn whole at once.
+void ShowAgain(int64_t frame) {
+  if (!pc::ClockPaused()) {
+    FrameEnded(frame);
+    return;
+  }
+  g_window.frame = frame;
+  if (!g_window.window) return;
+  DrawWholeWindow();
+  DrawPicture(g_window.window, frame);
+  ShowActivityBeside(g_window.window, frame);
+  DisplayFrameShown(frame, 0);
+}
+
 void Close() {
+  pc::RunSetFront({nullptr});
   CloseWindow();
   if (ConnectionLost() || WindowDestroyed()) return;
   StopVideo();

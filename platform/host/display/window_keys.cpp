@@ -11,7 +11,7 @@ namespace {
 
 // The key's name as the host keys' table writes it (a browser's
 // KeyboardEvent.key); null for a key no host key could be.
-const char* HostKeyName(SDL_Keycode sym, char (&buffer)[8]) {
+const char* HostKeyName(SDL_Keycode sym, bool shift, char (&buffer)[8]) {
   if (sym >= SDLK_F1 && sym <= SDLK_F12) {
     snprintf(buffer, sizeof buffer, "F%d", 1 + (sym - SDLK_F1));
     return buffer;
@@ -27,20 +27,25 @@ const char* HostKeyName(SDL_Keycode sym, char (&buffer)[8]) {
     case SDLK_ESCAPE: return "Escape";
     case SDLK_TAB: return "Tab";
     case SDLK_PAUSE: return "Pause";
+    case SDLK_RIGHT: return "ArrowRight";
+    case SDLK_LEFT: return "ArrowLeft";
+    case SDLK_PERIOD: return shift ? ">" : ".";
+    case SDLK_COMMA: return shift ? "<" : ",";
     default: return nullptr;
   }
 }
 
 }  // namespace
 
-WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& key, common::HostAction& host) {
+WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& key, common::HostAction& host,
+                             bool paused) {
   const bool alt = (modifiers & KMOD_ALT) != 0;
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
   const bool shift = (modifiers & KMOD_SHIFT) != 0;
   char buffer[8];
-  const char* name = HostKeyName(sym, buffer);
+  const char* name = HostKeyName(sym, shift, buffer);
   const unsigned held = (alt ? common::kAlt : 0) | (ctrl ? common::kCtrl : 0) | (shift ? common::kShift : 0);
-  if (const common::HostKey* row = name ? common::FindHostKey(common::kInWindow, name, held) : nullptr) {
+  if (const common::HostKey* row = name ? common::FindHostKey(common::kInWindow, name, held, paused) : nullptr) {
     if (row->action == common::HostAction::kPause) {
       key = pc::PauseKey();
       return WindowKeyAction::kKey;

@@ -17,9 +17,11 @@ enum class WindowKeyAction {
   kHost,  // a host key of the window (common::kHostKeys): `host` does it
 };
 
-// The window's key event as the program's key or a host key. Pause, a host
-// key that the PC acts on, comes as the PC's key.
-WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& key, common::HostAction& host);
+// The window's key event as the program's key or a host key, the PC
+// `paused` or not (the step keys are the host's only while it is). Pause, a
+// host key that the PC acts on, comes as the PC's key.
+WindowKeyAction MapWindowKey(SDL_Keycode sym, uint16_t modifiers, pc::DosKey& key, common::HostAction& host,
+                             bool paused = false);
 
 // The keys a text event gives: its printable ASCII characters. Returns their
 // number, at most `capacity`.
