@@ -2,7 +2,10 @@
 // emulated PC in the frame on the monitor, as page_activity.cpp hands it
 // over. The counts are a table and a sentence; a screen reader is told the
 // sentence when the stage changes (the kinds of work a frame does), not
-// every frame. The strip chart is a canvas of one column a frame.
+// every frame, and not at the page's first frame (the page says what it is
+// then). The strip chart is a canvas of one column a frame. The sentence
+// keeps the room of the tallest it has been at the panel's width, so that
+// nothing under it moves when it grows a line.
 'use strict';
 
 (() => {
@@ -11,12 +14,13 @@
   style.textContent = `
     #activity { font-variant-numeric: tabular-nums; container-type: inline-size; }
     #activity-sentence { margin: 0 0 6px; min-height: 2.8em; }
+    #activity dt, #activity dd { white-space: nowrap; }
     #activity dl { display: grid; grid-template-columns: repeat(2, auto auto); gap: 0 8px; margin: 0;
                    font-size: 13px; line-height: 1.3; justify-content: start; }
     #activity dl div { display: contents; }
     #activity dt { color: var(--dim, #8a8a8a); grid-row: var(--row); grid-column: var(--column); }
     #activity dd { grid-row: var(--row); grid-column: calc(var(--column) + 1); }
-    @container (max-width: 20em) {
+    @container (max-width: 24em) {
       #activity dl { grid-template-columns: auto auto; }
       #activity dt, #activity dd { grid-row: auto; grid-column: auto; }
     }
@@ -25,6 +29,7 @@
     #activity-strip { position: static; display: block; width: 100%; aspect-ratio: 5; margin-top: 8px;
                       image-rendering: pixelated; }
     #activity-legend { margin: 2px 0 0; font-size: 13px; color: var(--dim, #8a8a8a); }
+    #activity-legend span { white-space: nowrap; }
     #activity-legend span::before { content: ''; display: inline-block; width: 0.8em; height: 0.8em;
                                     margin: 0 4px 0 10px; background: var(--swatch); }
     #activity-legend span:first-child::before { margin-left: 0; }
@@ -51,12 +56,13 @@
   const sentence = box.querySelector('#activity-sentence'), told = box.querySelector('[role=status]');
   const list = box.querySelector('dl'), strip = box.querySelector('canvas');
   const stripContext = strip.getContext('2d', { alpha: false });
-  let stage = -1;
+  let stage = -1, heldWidth = 0, heldHeight = 0;
   const shownValues = [];
   const kNumber = new Intl.NumberFormat('en-US');
 
   window.paletteActivity = {
     frame: -1,  // the frame whose activity is shown
+    stage: 0,  // its stage's bits (what kinds of work it did)
     // Nothing is drawn while the view is hidden.
     stripSize() { return box.hidden ? 0 : (strip.width << 16) | strip.height; },
     show(frame, rows, text, frameStage, pixels, width, height) {
@@ -86,11 +92,26 @@
         shownValues[i] = value;
         list.children[i].lastChild.textContent = kNumber.format(Number(value));
       });
-      if (sentence.textContent !== text) sentence.textContent = text;
-      if (frameStage !== stage && frame >= 0) {
-        stage = frameStage;
-        told.textContent = text;
+      if (sentence.textContent !== text) {
+        sentence.textContent = text;
+        // The tallest sentence so far at this width holds its room.
+        const width = sentence.clientWidth;
+        if (width !== heldWidth) {
+          heldWidth = width;
+          heldHeight = 0;
+          sentence.style.minHeight = '';
+        }
+        const height = sentence.getBoundingClientRect().height;
+        if (height > heldHeight) {
+          heldHeight = height;
+          sentence.style.minHeight = `${height}px`;
+        }
       }
+      if (frameStage !== stage && frame >= 0) {
+        if (stage !== -1) told.textContent = text;
+        stage = frameStage;
+      }
+      this.stage = frameStage;
       if (width === strip.width && height === strip.height) {
         const bytes = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
         stripContext.putImageData(new ImageData(bytes, width, height), 0, 0);
