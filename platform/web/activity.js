@@ -31,7 +31,7 @@
     #activity-legend { margin: 2px 0 0; font-size: 13px; color: var(--dim, #8a8a8a); }
     #activity-legend span { white-space: nowrap; }
     #activity-legend span::before { content: ''; display: inline-block; width: 0.8em; height: 0.8em;
-                                    margin: 0 4px 0 10px; background: var(--swatch); }
+                                    margin: 0 4px 0 6px; background: var(--swatch); }
     #activity-legend span:first-child::before { margin-left: 0; }
     .activity-told { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);
                      white-space: nowrap; }`;
@@ -45,18 +45,22 @@
     <dl aria-label="Counted by the emulated PC for the frame on the monitor"></dl>
     <canvas id="activity-strip" width="${kStripWidth}" height="${kStripHeight}" role="img"
       aria-label="The last frames: pixels drawn above, palette entries written and read below"></canvas>
-    <p id="activity-legend" aria-hidden="true"><span style="--swatch:#ffb030">pixels (log)</span><span
-      style="--swatch:#307090">entries written</span><span style="--swatch:#40d0ff">new</span><span
-      style="--swatch:#ff50d0">read</span></p>`;
-  // In the panel under the palette view, whose size page.js works out from
-  // what else the panel holds; F12 hides both (page.js).
-  const view = document.getElementById('view');
-  if (view) view.after(box);
+    <p id="activity-legend" aria-hidden="true"><span style="--swatch:#ffb030">pixels (log)</span>
+      <span style="--swatch:#307090">entries written</span> <span style="--swatch:#40d0ff">new</span>
+      <span style="--swatch:#ff50d0">read</span></p>`;
+  // In the panel under the palette view and its readout, the view's size
+  // worked out from what else the panel holds; F12 hides both (page.js).
+  const entry = document.getElementById('entry');
+  if (entry) entry.after(box);
   else document.body.append(box);
   const sentence = box.querySelector('#activity-sentence'), told = box.querySelector('[role=status]');
   const list = box.querySelector('dl'), strip = box.querySelector('canvas');
   const stripContext = strip.getContext('2d', { alpha: false });
   let stage = -1, heldWidth = 0, heldHeight = 0;
+  // The longest sentences of the run's stages: their room is held from the start.
+  const kLongest = ['This frame drew 64,000 pixels and made 99,999 BIOS calls. The palette is all black: none of it shows.',
+                    'This frame drew 0 pixels and read all 256 palette entries back and wrote them again, 256 with new colours.',
+                    'This frame drew 99,999 pixels and wrote all 256 palette entries, 256 of them with new colours.'];
   const shownValues = [];
   const kNumber = new Intl.NumberFormat('en-US');
 
@@ -94,18 +98,21 @@
       });
       if (sentence.textContent !== text) {
         sentence.textContent = text;
-        // The tallest sentence so far at this width holds its room.
+        // The tallest sentence at this width, of the longest ones and those
+        // shown so far, holds its room.
         const width = sentence.clientWidth;
         if (width !== heldWidth) {
           heldWidth = width;
           heldHeight = 0;
           sentence.style.minHeight = '';
+          for (const words of kLongest) {
+            sentence.textContent = words;
+            heldHeight = Math.max(heldHeight, sentence.getBoundingClientRect().height);
+          }
+          sentence.textContent = text;
         }
-        const height = sentence.getBoundingClientRect().height;
-        if (height > heldHeight) {
-          heldHeight = height;
-          sentence.style.minHeight = `${height}px`;
-        }
+        heldHeight = Math.max(heldHeight, sentence.getBoundingClientRect().height);
+        sentence.style.minHeight = `${heldHeight}px`;
       }
       if (frameStage !== stage && frame >= 0) {
         if (stage !== -1) told.textContent = text;

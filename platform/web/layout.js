@@ -3,8 +3,9 @@
 // the whole width above the panel, leaving the panel at least its foot (the
 // controls, the end of the run and the snapshots, always in view) and the
 // smallest palette view. In the panel's body the palette view is as large
-// as the rest of the body leaves, under its caption where there is height
-// for that, else beside it. Whatever changes its text as the run goes (the
+// as the heading and the readout leave (the frame's activity under them
+// may need a scroll), under its caption where there is height for that,
+// else beside it. Whatever changes its text as the run goes (the
 // end, the pause button, the caption, the snapshots) is held at its fullest
 // size from the start, so nothing moves as the run goes on.
 import { caption, endBox, hint, monitor, panel, panelBody, panelFoot, paletteBox, pauseButton, shareLink,
@@ -65,12 +66,14 @@ export function Layout() {
   FitText();
 }
 
-// The palette view's side: the body's height less what else it holds; the
-// arrangement (`under` or `beside` its caption) that gives the larger.
+// The palette view's side: the body's height less the heading and the
+// readout; the arrangement (`under` or `beside` its caption) that gives the
+// larger.
 function PlaceView() {
   HoldText(hint, Object.values(kHints));
   const bodyWidth = panelBody.clientWidth, bodyHeight = panelBody.clientHeight;
-  const others = [...panelBody.children].filter((child) => child !== view && getComputedStyle(child).position !== 'absolute');
+  const others = [...panelBody.children].filter((child) => child !== view && child.id !== 'activity' &&
+                                                            getComputedStyle(child).position !== 'absolute');
   const gaps = 8 * others.length;
   const room = (arrangement) => {
     view.dataset.arrangement = arrangement;

@@ -74,25 +74,32 @@ function Start(speed = query.speed) {
   }).then((instance) => { if (run === thisRun) program = instance; });
 }
 
-// Keys: the same DOS codes as the window, for the program unless a control
-// that uses them has the focus. A focused control keeps its keys (the speed
-// list its arrows) until the visitor leaves it: Tab, or Esc (and Enter on
-// the speed list), which hand the focus to the monitor. The palette view
-// takes its arrows, Home and End; what it does nothing with goes to the PC,
-// as from anything else that is no control. Tab moves the focus unless the
-// monitor has it, and Shift+Tab always does, so no control is ever out of
-// reach. Alt+Enter, Ctrl+F5 and F12 are the page's.
-const IsControl = (element) => element instanceof Element && element.matches('button, select, input, a[href], textarea');
+// Keys: the same DOS codes as the window, for the program unless the
+// focused element uses them. A focused control keeps its keys (the speed
+// list its arrows and letters, a button Enter and Space) until the visitor
+// leaves it: Tab, or Esc (and Enter on the speed list), which hand the
+// focus to the monitor. The palette view takes its arrows, Home, End, Page
+// Up and Down and Esc. What an element does nothing with goes to the PC. Tab
+// moves the focus unless the monitor has it, and Shift+Tab always does, so
+// no control is ever out of reach. Alt+Enter, Ctrl+F5 and F12 are the
+// page's.
+function KeptBy(target, event) {
+  if (!(target instanceof Element)) return false;
+  if (target.matches('select, input, textarea')) return true;
+  if (target.matches('button')) return event.key === 'Enter' || event.key === ' ';
+  if (target.matches('a[href]')) return event.key === 'Enter';
+  return false;
+}
 document.addEventListener('keydown', (event) => {
   const target = event.target;
   const atMonitor = target === monitor || monitor.contains(target);
-  if (IsControl(target)) {
-    if (event.key === 'Escape' || (event.key === 'Enter' && target === speedSelect)) {
-      event.preventDefault();
-      monitor.focus({ preventScroll: true });
-    }
+  const control = target instanceof Element && target.matches('button, select, input, textarea, a[href]');
+  if (control && (event.key === 'Escape' || (event.key === 'Enter' && target === speedSelect))) {
+    event.preventDefault();
+    monitor.focus({ preventScroll: true });
     return;
   }
+  if (KeptBy(target, event)) return;
   if (target === paletteBox && MoveAlongView(event)) return;
   if (event.key === 'Tab' && (!atMonitor || event.shiftKey)) return;
   if (event.altKey && event.key === 'Enter') {
