@@ -7,7 +7,7 @@ ENSURE := sh scripts/ensure-packages.sh
 
 BUILD_PACKAGES := cmake g++ make pkg-config python3 libpng-dev libgtest-dev console-setup-linux
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev libavformat-dev libavcodec-dev libavutil-dev
-TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium xterm \
+TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium firefox-esr xterm \
   desktop-file-utils lintian man-db dpkg-dev file binutils emscripten
 # playwright-core drives chromium in the video playback and web page tests,
 # puppeteer-core chromium and Firefox ESR in the page's layout cases, which
