@@ -9,13 +9,21 @@
 // size is drawn blown up by whole multiples into a canvas at least as large
 // as its place, which the browser brings down to it with smoothing.
 // `#scale=page` or `#scale=browser` in the address chooses.
-import { monitor, palette, paletteBox, panelBody, picture, screen, stage, view } from './elements.js';
+//
+// Where a GPU draws the page, the page looks the colours up there
+// (webgl.js), scaling as the program does, into a canvas of its own over the
+// picture's place; where that cannot be, or its context is lost, the 2D
+// path above. `#draw=webgl2` or `#draw=2d` chooses.
+import { monitor, palette, paletteBox, panelBody, picture, screen, stage, textBox, view } from './elements.js';
 import { ReadHash } from './query.js';
+import { CreateLookup } from './webgl.js';
 
-const kForcedScale = (ReadHash() || {}).scale;
+const kForcedScale = (ReadHash() || {}).scale, kForcedDraw = (ReadHash() || {}).draw;
 
 export const drawing = {
   browserScales: kForcedScale ? kForcedScale === 'browser' : false,
+  lookup: null,  // the GPU's lookup (webgl.js), where it draws the picture
+  glCanvas: null,  // its canvas
   shown: { width: 320, height: 200 },  // the picture's own size
   // Where the picture and the palette view are drawn: a context and the
   // place in its canvas; for the view also the part of it in sight.
@@ -48,15 +56,48 @@ function HasGpu() {
   return !/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer);
 }
 
-// Asking for WebGL takes a few tens of milliseconds, so the page asks once,
-// after its first picture; true when the way of scaling changed.
-let scalingChosen = false;
-export function ChooseScaling() {
-  if (scalingChosen || kForcedScale) return false;
-  scalingChosen = true;
-  const gpu = HasGpu();
-  if (gpu === drawing.browserScales) return false;
-  drawing.browserScales = gpu;
+// The GPU's lookup in a canvas of its own over the picture's place; false
+// where there is no WebGL2. A lost context falls back to the 2D path, the
+// picture drawn again at once (`Redraw`).
+let Redraw = () => {};
+function UseWebGl() {
+  const canvas = document.createElement('canvas');
+  canvas.id = 'picture-gl';
+  canvas.setAttribute('aria-hidden', 'true');
+  const lookup = CreateLookup(canvas);
+  if (!lookup) return false;
+  canvas.addEventListener('webglcontextlost', (event) => {
+    event.preventDefault();
+    if (drawing.lookup !== lookup) return;
+    drawing.lookup = null;
+    drawing.glCanvas = null;
+    canvas.remove();
+    Redraw();
+  });
+  monitor.insertBefore(canvas, textBox);
+  drawing.lookup = lookup;
+  drawing.glCanvas = canvas;
+  return true;
+}
+
+// Who draws the picture, chosen once: forced by the address, else by asking
+// for WebGL, which takes a few tens of milliseconds, so the page asks after
+// its first picture. `redraw` draws everything again; true when the way of
+// drawing changed.
+let drawingChosen = false;
+export function ChooseDrawing(redraw, first) {
+  Redraw = redraw;
+  if (drawingChosen) return false;
+  if (kForcedDraw) {
+    drawingChosen = true;
+    return kForcedDraw === 'webgl2' && UseWebGl();
+  }
+  if (first) return false;
+  drawingChosen = true;
+  if (kForcedScale) return false;
+  if (!HasGpu()) return false;
+  if (UseWebGl()) return true;
+  drawing.browserScales = true;
   return true;
 }
 
@@ -81,13 +122,19 @@ export function FitMonitor() {
   const ratio = window.devicePixelRatio || 1;
   const box = monitor.getBoundingClientRect();
   const deviceWidth = Math.max(1, Math.round(box.width * ratio)), deviceHeight = Math.max(1, Math.round(box.height * ratio));
-  const { browserScales, shown } = drawing;
-  picture.style.imageRendering = browserScales ? 'auto' : '';
-  if (browserScales) {
-    Place(picture, box, 0, 0, deviceWidth, deviceHeight, ratio, shown.width * Math.ceil(deviceWidth / shown.width),
-          shown.height * Math.ceil(deviceHeight / shown.height));
-  } else {
-    Place(picture, box, 0, 0, deviceWidth, deviceHeight, ratio);
+  const { browserScales, shown, lookup, glCanvas } = drawing;
+  for (const canvas of glCanvas ? [picture, glCanvas] : [picture]) {
+    canvas.style.imageRendering = browserScales ? 'auto' : '';
+    if (browserScales) {
+      Place(canvas, box, 0, 0, deviceWidth, deviceHeight, ratio, shown.width * Math.ceil(deviceWidth / shown.width),
+            shown.height * Math.ceil(deviceHeight / shown.height));
+    } else {
+      Place(canvas, box, 0, 0, deviceWidth, deviceHeight, ratio);
+    }
+  }
+  if (lookup) {
+    lookup.resize(shown.width, shown.height, glCanvas.width, glCanvas.height);
+    lookup.draw();
   }
   const square = paletteBox.getBoundingClientRect();
   const side = Math.max(16, Math.floor(Math.min(square.width, square.height) * ratio));
@@ -101,8 +148,14 @@ export function FitMonitor() {
 // only where the panel's body shows it, so that scrolled away it draws
 // over nothing.
 function FitScreen(ratio) {
-  screen.hidden = drawing.browserScales;
-  if (drawing.browserScales) {
+  const own = drawing.browserScales || drawing.lookup;
+  screen.hidden = !!own;
+  if (drawing.lookup) {
+    paletteContext = paletteContext || palette.getContext('2d', { alpha: false });
+    drawing.viewAt = { context: paletteContext, x: 0, y: 0, clip: null };
+    return;
+  }
+  if (own) {
     pictureContext = pictureContext || picture.getContext('2d', { alpha: false });
     paletteContext = paletteContext || palette.getContext('2d', { alpha: false });
     drawing.pictureAt = { context: pictureContext, x: 0, y: 0 };
@@ -173,6 +226,25 @@ export function DrawPicture(rgba, width, height, first, count) {
     pictureAt.context.putImageData(pixels, pictureAt.x, pictureAt.y, 0, first, width, count);
   }
   return true;
+}
+
+// Where the GPU looks the colours up: rows `first` to `first + count - 1`
+// of `indices` (the picture's own size) that changed, and `colours` (RGBA,
+// 256) when they did; the picture drawn again.
+export function DrawIndices(indices, first, count, colours) {
+  const { lookup, glCanvas, shown } = drawing;
+  lookup.resize(shown.width, shown.height, glCanvas.width, glCanvas.height);
+  lookup.rows(indices, first, count);
+  if (colours) lookup.colours(colours);
+  lookup.draw();
+}
+
+// For the tests: the picture's dots as drawn, RGBA, and their size.
+export function ReadPicture() {
+  const { lookup, glCanvas, pictureAt } = drawing;
+  if (lookup) return { width: glCanvas.width, height: glCanvas.height, data: lookup.read() };
+  const { width, height } = picture;
+  return { width, height, data: pictureAt.context.getImageData(pictureAt.x, pictureAt.y, width, height).data };
 }
 
 // The palette view: `frame` (RGBA, the cells clear) when it changed,

@@ -4,7 +4,7 @@
 // (share.js), and here keeps the controls, the keys and the pointer.
 import { $, againButton, endBox, monitor, palette, paletteBox, panelBody, pauseButton, shareButton, shareLink,
          snapshotList, speedSelect, stage, statusLine, textBox, view } from './elements.js';
-import { DrawMonitor, FitMonitor, drawing } from './draw.js';
+import { ChooseDrawing, DrawMonitor, FitMonitor, drawing } from './draw.js';
 import { Layout, ReserveSnapshots } from './layout.js';
 import { ReadQuery } from './query.js';
 import { Run, ShowMessage } from './run.js';
@@ -29,7 +29,7 @@ function ShowSpeed(speed) {
 
 // The canvases drawn again at their sizes now.
 function Redraw() {
-  if (drawing.browserScales) DrawMonitor();
+  if (drawing.browserScales && !drawing.lookup) DrawMonitor();
   if (program) program._PageRedraw();
 }
 
@@ -255,10 +255,11 @@ window.addEventListener('resize', Resize);
 // it is drawn into the one canvas, the canvas follows it without laying
 // the page out again.
 panelBody.addEventListener('scroll', () => {
-  if (drawing.browserScales) return;
+  if (drawing.browserScales || drawing.lookup) return;
   FitMonitor();
   Redraw();
 });
 
+ChooseDrawing(Resize, true);
 Layout();
 Start();

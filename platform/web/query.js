@@ -1,7 +1,8 @@
 // The address as the program's command line. The query string gives the
-// program's options; the part after '#' gives the page's own (how the
-// picture is drawn), which never reach the program.
-export const kHashOptions = { scale: ['page', 'browser'] };
+// program's options; the part after '#' gives the page's own, which never
+// reach the program: who scales the picture (`scale`) and who looks its
+// colours up (`draw`: the GPU with WebGL2, or the 2D canvas path).
+export const kHashOptions = { scale: ['page', 'browser'], draw: ['webgl2', '2d'] };
 
 // Text as the page shows it: control characters escaped, long text cut.
 export function Printable(text, limit = 40) {

@@ -4,7 +4,7 @@
 // `window.paletteDemo` is the current run.
 import { $, againButton, announce, caption, endBox, entryInfo, entryTold, hint, palette, pauseButton, shareLink,
          snapshotList, stage, statusLine, textBox, view } from './elements.js';
-import { ChooseScaling, DrawPicture, DrawView, FitMonitor, drawing } from './draw.js';
+import { ChooseDrawing, DrawIndices, DrawPicture, DrawView, FitMonitor, ReadPicture, drawing } from './draw.js';
 import { kCaptions, kHints, ShowLatestSnapshot } from './layout.js';
 import { DownloadFrame } from './share.js';
 
@@ -84,6 +84,10 @@ export class Run {
   }
   // For the benchmark: who scales the picture, 'page' or 'browser'.
   get scaling() { return drawing.browserScales ? 'browser' : 'page'; }
+  // For the benchmark and the tests: who looks the colours up, 'webgl2' or '2d'.
+  get drawing() { return drawing.lookup ? 'webgl2' : '2d'; }
+  // For the tests: the picture's dots as drawn.
+  readPicture() { return ReadPicture(); }
   // For the tests: the canvas the picture is drawn into and where in it.
   get pictureArea() {
     const { pictureAt } = drawing;
@@ -102,26 +106,36 @@ export class Run {
     return speed;
   }
   viewSide() { return view.hidden ? 0 : palette.width; }
-  monitorSize() { return drawing.browserScales ? 0 : ($('picture').width << 16) | $('picture').height; }
+  monitorSize() {
+    if (drawing.lookup) return -1;
+    return drawing.browserScales ? 0 : ($('picture').width << 16) | $('picture').height;
+  }
   markedEntry() {
     this.markedAsked = this.marked;
     return this.marked;
   }
-  show(frame, rgba, width, height, first, count, indices, sourceWidth, sourceHeight, dac, viewFrame, viewColours,
-       layout) {
+  show(frame, rgba, width, height, first, count, indices, sourceWidth, sourceHeight, dac, colours, viewFrame,
+       viewColours, layout) {
     this.frame = frame;
     this.indices = indices;
     this.dac = dac;
     const { shown } = drawing;
     if (shown.width !== sourceWidth || shown.height !== sourceHeight) {
       drawing.shown = { width: sourceWidth, height: sourceHeight };
-      if (drawing.browserScales) FitMonitor();
+      if (drawing.browserScales || drawing.lookup) FitMonitor();
     }
-    if (rgba && DrawPicture(rgba, width, height, first, count)) {
+    let drawn = false;
+    if (drawing.lookup) {
+      drawn = count > 0 || !!colours;
+      if (drawn) DrawIndices(indices, first, count, colours);
+    } else {
+      drawn = !!rgba && DrawPicture(rgba, width, height, first, count);
+    }
+    if (drawn) {
       this.pictures += 1;
       if (this.firstPictureMs === null) {
         this.firstPictureMs = performance.now();
-        setTimeout(() => { if (ChooseScaling()) this.page.Redraw(); }, 500);
+        setTimeout(() => { if (ChooseDrawing(this.page.Redraw, false)) this.page.Redraw(); }, 500);
       }
       if (this.firstGraphicsMs === null && document.body.dataset.mode === 'graphics') {
         this.firstGraphicsMs = performance.now();

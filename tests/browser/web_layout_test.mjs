@@ -446,6 +446,84 @@ test('Share carries every option of the run, and #top is refused as the other ad
   assert.deepEqual(faults, []);
 });
 
+// The picture as drawn, after the run of `query` ended (the keys ran out,
+// the noise picture shown), by the path `draw` at `size`; null where the
+// browser has no WebGL2 for it.
+async function EndPicture(browser, name, query, draw, size) {
+  const page = await Open(browser, name, `${query}#draw=${draw}`, size);
+  await WaitFor(page, () => window.paletteDemo.status !== null);
+  const path = await page.evaluate(() => window.paletteDemo.drawing);
+  const dots = path === draw.split('&')[0] ? await page.evaluate(() => {
+    const { width, height, data } = window.paletteDemo.readPicture();
+    let text = '';
+    for (let i = 0; i < data.length; i += 4) text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    return { width, height, data: text };
+  }) : null;
+  await page.close();
+  return dots;
+}
+
+test('the GPU\'s lookup draws the picture dot for dot as the 2D path does, at every size and either scaling', async () => {
+  const cases = ['1280x800', '1366x657', '390x844@3', '600x900@2', '844x390@3', '2560x1440']
+      .flatMap((size) => ['', '&scale=browser'].map((scale) => [size, scale]));
+  const faults = [];
+  await EachBrowser((name, browser) => Parallel(cases, 3, async ([size, scale]) => {
+    const query = '?speed=max&keys=a,b@500';
+    const [flat, gpu] = [await EndPicture(browser, name, query, `2d${scale}`, size),
+                         await EndPicture(browser, name, query, `webgl2${scale}`, size)];
+    if (!gpu) {
+      console.log(`# ${name} ${size}: no WebGL2 here; the GPU's lookup is not compared`);
+      return;
+    }
+    if (gpu.width !== flat.width || gpu.height !== flat.height) {
+      faults.push(`${name} ${size}${scale}: the GPU drew ${gpu.width}x${gpu.height}, the 2D path ${flat.width}x${flat.height}`);
+    } else if (gpu.data !== flat.data) {
+      const [a, b] = [Buffer.from(flat.data, 'binary'), Buffer.from(gpu.data, 'binary')];
+      let differ = 0;
+      for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) differ += 1;
+      faults.push(`${name} ${size}${scale}: ${differ} of ${a.length} bytes differ`);
+    }
+  }));
+  assert.deepEqual(faults, []);
+});
+
+test('a lost WebGL2 context falls back to the 2D path with the picture on it at once', async () => {
+  const faults = [];
+  await EachBrowser(async (name, browser) => {
+    const page = await Open(browser, name, '?keys=a,b@100000#draw=webgl2');
+    await WaitFor(page, () => document.body.dataset.mode === 'graphics');
+    if (await page.evaluate(() => window.paletteDemo.drawing) !== 'webgl2') {
+      console.log(`# ${name}: no WebGL2 here; no context to lose`);
+      return;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const shown = await page.evaluate(() => new Promise((resolve) => {
+      const Red = () => {
+        const { data } = window.paletteDemo.readPicture();
+        let red = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] > 0 && data[i + 1] === 0 && data[i + 2] === 0) red += 1;
+        return red;
+      };
+      const before = Red();
+      document.getElementById('picture-gl').getContext('webgl2').getExtension('WEBGL_lose_context').loseContext();
+      // The first animation frame after the context went.
+      const Look = () => {
+        if (window.paletteDemo.drawing !== '2d') {
+          requestAnimationFrame(Look);
+          return;
+        }
+        resolve({ red: Red(), before, gl: !!document.getElementById('picture-gl') });
+      };
+      requestAnimationFrame(Look);
+    }));
+    if (shown.gl) faults.push(`${name}: the lost canvas stayed`);
+    // The colours go on cycling: some other dots are red, about as many.
+    if (shown.red < shown.before / 2) faults.push(`${name}: the 2D path showed ${shown.red} red dots, the GPU ${shown.before}`);
+    await page.close();
+  });
+  assert.deepEqual(faults, []);
+});
+
 test('no errors on the page', () => {
   assert.deepEqual(pageErrors, []);
 });
