@@ -464,11 +464,13 @@ async function EndPicture(browser, name, query, draw, size) {
 }
 
 test('the GPU\'s lookup draws the picture dot for dot as the 2D path does, at every size and either scaling', async () => {
+  // The noise picture, every dot another colour; the closing text screen.
+  const kNoise = '?speed=max&keys=a,b@500', kText = '?speed=max&keys=a,b@400,c@600,d@700';
   const cases = ['1280x800', '1366x657', '390x844@3', '600x900@2', '844x390@3', '2560x1440']
-      .flatMap((size) => ['', '&scale=browser'].map((scale) => [size, scale]));
+      .flatMap((size) => ['', '&scale=browser'].map((scale) => [size, scale, kNoise]))
+      .concat([['1280x800', '', kText], ['390x844@3', '', kText]]);
   const faults = [];
-  await EachBrowser((name, browser) => Parallel(cases, 3, async ([size, scale]) => {
-    const query = '?speed=max&keys=a,b@500';
+  await EachBrowser((name, browser) => Parallel(cases, 3, async ([size, scale, query]) => {
     const [flat, gpu] = [await EndPicture(browser, name, query, `2d${scale}`, size),
                          await EndPicture(browser, name, query, `webgl2${scale}`, size)];
     if (!gpu) {
@@ -476,12 +478,12 @@ test('the GPU\'s lookup draws the picture dot for dot as the 2D path does, at ev
       return;
     }
     if (gpu.width !== flat.width || gpu.height !== flat.height) {
-      faults.push(`${name} ${size}${scale}: the GPU drew ${gpu.width}x${gpu.height}, the 2D path ${flat.width}x${flat.height}`);
+      faults.push(`${name} ${size}${scale} ${query}: the GPU drew ${gpu.width}x${gpu.height}, the 2D path ${flat.width}x${flat.height}`);
     } else if (gpu.data !== flat.data) {
       const [a, b] = [Buffer.from(flat.data, 'binary'), Buffer.from(gpu.data, 'binary')];
       let differ = 0;
       for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) differ += 1;
-      faults.push(`${name} ${size}${scale}: ${differ} of ${a.length} bytes differ`);
+      faults.push(`${name} ${size}${scale} ${query}: ${differ} of ${a.length} bytes differ`);
     }
   }));
   assert.deepEqual(faults, []);
