@@ -72,22 +72,11 @@ async function Open(query, { viewport = { width: 1280, height: 800 }, scale = 1,
   return page;
 }
 
-// The picture's pixels as [r, g, b] of the source picture's pixel (x, y) of
-// 320 x 200, from the canvas the page draws it into.
-function PixelAt(page, x, y) {
-  return page.evaluate(([px, py]) => {
-    const area = window.paletteDemo.pictureArea, context = document.getElementById(area.canvas).getContext('2d');
-    const sx = Math.floor(((px + 0.5) * area.width) / 320), sy = Math.floor(((py + 0.5) * area.height) / 200);
-    return [...context.getImageData(area.x + sx, area.y + sy, 1, 1).data.slice(0, 3)];
-  }, [x, y]);
-}
-
 // How many of a grid of sample pixels are red only (r > 0, g = b = 0).
 function RedSamples(page) {
   return page.evaluate(() => {
-    const area = window.paletteDemo.pictureArea, canvas = { width: area.width, height: area.height };
-    const data = document.getElementById(area.canvas).getContext('2d')
-                     .getImageData(area.x, area.y, area.width, area.height).data;
+    // As drawn, by whichever path draws it.
+    const { width, height, data } = window.paletteDemo.readPicture(), canvas = { width, height };
     let red = 0, samples = [];
     for (let y = 0; y < 200; y += 10) {
       for (let x = 0; x < 320; x += 10) {
