@@ -11,8 +11,8 @@
 // the page's ratios to the second. The GPU's lookup (#draw=webgl2) is
 // measured too, on this machine's GL, for information. Each run goes once
 // through every page, so that they all share the machine's load. A second
-// site folder, BEFORE (an
-// earlier build of the page), is measured in the same runs beside it.
+// site folder, BEFORE (an earlier build of the page), is measured in the
+// same runs beside it.
 //   node web.bench.mjs SITE_FOLDER NODE_MODULES_FOLDER [RUNS [BEFORE_SITE_FOLDER]]
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
