@@ -7,11 +7,12 @@ ENSURE := sh scripts/ensure-packages.sh
 
 BUILD_PACKAGES := cmake g++ make pkg-config python3 libpng-dev libgtest-dev console-setup-linux
 OPTIONAL_PACKAGES := libsdl2-dev libwebp-dev libgif-dev libavformat-dev libavcodec-dev libavutil-dev
-TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium xterm \
+TEST_PACKAGES := tmux xvfb xauth xdotool dosbox valgrind python3 procps ffmpeg chromium firefox-esr xterm \
   desktop-file-utils lintian man-db dpkg-dev file binutils emscripten
-# Drives chromium in the video playback and web page tests; it downloads no
-# browser.
-NODE_MODULES := playwright-core@1.66.1
+# playwright-core drives chromium in the video playback and web page tests,
+# puppeteer-core chromium and Firefox ESR in the page's layout cases, which
+# check the page with axe-core; neither downloads a browser.
+NODE_MODULES := playwright-core@1.66.1 puppeteer-core@26.3.0 axe-core@4.14.1
 # `make deb` reads the shared libraries' packages with dpkg-shlibdeps.
 DEB_PACKAGES := dpkg-dev file binutils
 # `make install` copies the build to $(DESTDIR)$(PREFIX).

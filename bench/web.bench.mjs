@@ -8,9 +8,11 @@
 // (reference-frames.html, which only asks for every animation frame, and
 // reference-picture.html, which puts a 320x200 picture whose every pixel
 // changes into a canvas of the page's picture's on-screen size at each), and
-// the page's ratios to the second. Each run goes once through every page, so
-// that they all share the machine's load. A second site folder, BEFORE (an
-// earlier build of the page), is measured in the same runs beside it.
+// the page's ratios to the second. The GPU's lookup (#draw=webgl2) is
+// measured too, on this machine's GL, for information. Each run goes once
+// through every page, so that they all share the machine's load. A second
+// site folder, BEFORE (an earlier build of the page), is measured in the
+// same runs beside it.
 //   node web.bench.mjs SITE_FOLDER NODE_MODULES_FOLDER [RUNS [BEFORE_SITE_FOLDER]]
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -125,6 +127,7 @@ const plan = {
   page: [kCycling],
   withoutView: [kCycling, { hideView: true }],
   browserScaled: [`${kCycling}#scale=browser`],
+  webgl: [`${kCycling}#draw=webgl2`],
   intro: ['', { textWait: true }],
   frames: ['bench/reference-frames.html'],
   picture: [reference(afterSize)],
@@ -157,6 +160,10 @@ show(results.withoutView, '  GPU process CPU, % of one core', 'gpu', '%');
 console.log('the same with the picture scaled by the browser (#scale=browser, the choice where a GPU draws the page):');
 show(results.browserScaled, '  renderer process CPU, % of one core', 'renderer', '%');
 show(results.browserScaled, '  GPU process CPU, % of one core', 'gpu', '%');
+console.log('the same with the colours looked up on the GPU (#draw=webgl2, the choice where a GPU draws the page; ' +
+            'here SwiftShader, for information):');
+show(results.webgl, '  renderer process CPU, % of one core', 'renderer', '%');
+show(results.webgl, '  GPU process CPU, % of one core', 'gpu', '%');
 console.log('while the intro text waits for a key:');
 show(results.intro, '  renderer process CPU, % of one core', 'renderer', '%');
 show(results.intro, '  GPU process CPU, % of one core', 'gpu', '%');

@@ -5,7 +5,8 @@
 cd "$1" || exit 1
 total=0
 gzipped=0
-for file in index.html page.js activity.js palette-demo.js palette-demo.wasm; do
+# index.html, the page's scripts (every .js but the program's) and the program.
+for file in index.html $(ls *.js | grep -v '^palette-demo\.js$') palette-demo.js palette-demo.wasm; do
   size=$(wc -c < "$file")
   packed=$(gzip -9 -c "$file" | wc -c)
   total=$((total + size))

@@ -13,13 +13,17 @@
 // the window scales it (PictureScaler), to the canvas's own size in device
 // pixels, so that the browser shows the canvas dot for dot and resamples
 // nothing: its smoothing in software cost more than the scaling does here.
-// With a GPU the page takes the picture at its own size and has the
-// browser scale it (page.js).
+// With a GPU the page looks the colours up itself (the WebGL2 path of
+// page.js): it takes the screen's colour indices, only the rows that changed,
+// and the DAC's colours when they changed, and nothing is scaled here; where
+// it has no WebGL2, it takes the picture at its own size and has the browser
+// scale it.
 #include "platform/web/page.h"
 
 #include <emscripten.h>
 #include <string.h>
 
+#include "platform/common/dac_lookup.h"
 #include "platform/common/palette_view.h"
 #include "platform/common/png.h"
 #include "platform/common/scaler.h"
@@ -45,25 +49,30 @@ EM_JS(int, JsNextKey, (double frame), { return Module.page.nextKey(frame); });
 EM_JS(double, JsTakeSpeed, (), { return Module.page.takeSpeed(); });
 EM_JS(int, JsViewSide, (), { return Module.page.viewSide(); });
 // The monitor canvas's size in device pixels, width << 16 | height; 0 when
-// the page takes the picture at its own size and scales it itself.
+// the page takes the picture at its own size and scales it itself; -1 when
+// it takes the colour indices and the DAC's colours and looks them up
+// itself.
 EM_JS(int, JsMonitorSize, (), { return Module.page.monitorSize(); });
 EM_JS(int, JsMarkedEntry, (), { return Module.page.markedEntry(); });
 // The last frame ended; the monitor's picture as the page takes it (RGBA,
-// `width` x `height`; null when unchanged) of which `row_count` rows
-// from `first_row` changed; the picture's colour indices (`source_width` x
-// `source_height`) and the DAC, which stay valid views for pointing at; and
+// `width` x `height`; null when unchanged or where the page looks the
+// colours up) of which `row_count` rows from `first_row` changed; the
+// picture's colour indices (`source_width` x `source_height`) and the DAC,
+// which stay valid views for pointing at; the 256 colours (RGBA) the
+// indices stand for, where the page looks them up and they changed, else
+// null; and
 // the palette view, `side` dots square, in two layers, each null when
 // unchanged: its frame (RGBA: the background, the mark, the cells clear) and
 // the 256 colours (RGBA) of its cells, `pitch` dots apart from (`left`,
 // `top`), the last `gap` dots of each the frame's.
 EM_JS(void, JsShow, (double frame, const uint32_t* rgba, int width, int height, int first_row, int row_count,
                      const uint8_t* indices, int source_width, int source_height, const uint8_t* dac,
-                     const uint32_t* view_frame, const uint32_t* view_colours, int side, int left, int top,
-                     int pitch, int gap), {
+                     const uint32_t* colours, const uint32_t* view_frame, const uint32_t* view_colours, int side,
+                     int left, int top, int pitch, int gap), {
   const pixels = source_width * source_height;
   Module.page.show(frame, rgba ? HEAPU8.subarray(rgba, rgba + 4 * width * height) : null, width, height, first_row,
                    row_count, HEAPU8.subarray(indices, indices + pixels), source_width, source_height,
-                   HEAPU8.subarray(dac, dac + 768),
+                   HEAPU8.subarray(dac, dac + 768), colours ? HEAPU8.subarray(colours, colours + 4 * 256) : null,
                    view_frame ? HEAPU8.subarray(view_frame, view_frame + 4 * side * side) : null,
                    view_colours ? HEAPU8.subarray(view_colours, view_colours + 4 * 256) : null,
                    {side, left, top, pitch, gap});
@@ -106,11 +115,14 @@ struct PageState {
   pc::MonitorPicture indices;   // the monitor's picture, DAC entries
   pc::MonitorPicture rendered;  // the next one, compared with it
   // The picture as the page takes it, RGBA: scaled to the monitor canvas's
-  // size, or at its own size where the page scales it (JsMonitorSize 0).
-  int monitor_size = -1;
+  // size, or at its own size where the page scales it (JsMonitorSize 0);
+  // none where the page looks the colours up (-1), which takes `colours`.
+  int monitor_size = -2;
   common::PictureScaler scaler;
   int scaled_width = 0, scaled_height = 0;
   std::vector<uint32_t> scaled;
+  uint32_t colours[256];
+  bool colours_changed = false;  // since the page last took them
   uint32_t text_generation = 0;  // of the rows last given to the page
   bool text_valid = false;
   std::vector<uint32_t> view;  // the palette view's frame
@@ -145,10 +157,7 @@ void SleepUntil(int64_t ns) {
 }
 
 // Colours as the canvas takes them: bytes red, green, blue, alpha.
-uint32_t Rgba(const uint8_t* dac_entry) {
-  const pc::Rgb c = pc::DacToRgb(dac_entry);
-  return 0xFF000000u | uint32_t{c.b} << 16 | uint32_t{c.g} << 8 | c.r;
-}
+uint32_t Rgba(pc::Rgb c) { return 0xFF000000u | uint32_t{c.b} << 16 | uint32_t{c.g} << 8 | c.r; }
 
 // The text screen's rows to the page, when they changed.
 void ShowText() {
@@ -173,30 +182,47 @@ bool UpdatePicture(int& first, int& count) {
   if (p.picture_valid && stamp == p.shown && !resized) return false;
   pc::MonitorRender(frame, p.rendered);
   const int source_width = p.rendered.width, source_height = p.rendered.height;
+  const bool same_size =
+      p.picture_valid && !resized && source_width == p.indices.width && source_height == p.indices.height;
+  const bool same_colours =
+      same_size && stamp.dac_generation == p.shown.dac_generation && stamp.pel_mask == p.shown.pel_mask;
+  // Where the page looks the colours up, the rows of indices that changed
+  // are all it takes; else they are all that changed only with the same
+  // colours.
   int first_row = 0, last_row = source_height - 1;
-  // With the same colours and sizes only the rows that changed are put on
-  // the page: a blink of the cursor is one row of cells.
-  if (p.picture_valid && !resized && source_width == p.indices.width && source_height == p.indices.height &&
-      stamp.dac_generation == p.shown.dac_generation && stamp.pel_mask == p.shown.pel_mask &&
-      !common::ChangedRows(p.indices.pixels.data(), p.rendered.pixels.data(), source_width, source_height, first_row,
-                           last_row)) {
+  if ((size < 0 ? same_size : same_colours) && !common::ChangedRows(p.indices.pixels.data(), p.rendered.pixels.data(),
+                                                                    source_width, source_height, first_row, last_row)) {
     first_row = source_height;
     last_row = source_height - 1;
   }
+  uint32_t lookup[256];
+  common::DacLookup(a.dac, a.pel_mask, Rgba, lookup);
+  p.indices.pixels.swap(p.rendered.pixels);
+  p.indices.width = source_width;
+  p.indices.height = source_height;
+  p.shown = stamp;
+  p.picture_valid = true;
+  if (size < 0) {
+    // The page looks the colours up: the rows of indices that changed, and
+    // the colours when they did.
+    p.monitor_size = size;
+    if (!same_colours) memcpy(p.colours, lookup, sizeof(lookup));
+    p.colours_changed = !same_colours;
+    first = first_row;
+    count = last_row - first_row + 1;
+    return count > 0 || p.colours_changed;
+  }
+  // With the same colours and sizes only the rows that changed are put on
+  // the page: a blink of the cursor is one row of cells.
   const bool own_size = size == 0;
   const int width = own_size ? source_width : size >> 16 & 0xFFFF, height = own_size ? source_height : size & 0xFFFF;
-  if (resized || source_width != p.indices.width || source_height != p.indices.height) {
+  if (resized || width != p.scaled_width || height != p.scaled_height || !same_size) {
     p.monitor_size = size;
     p.scaled_width = width;
     p.scaled_height = height;
     p.scaled.assign(static_cast<size_t>(width) * height, 0);
     if (!own_size) p.scaler.SetSize(width, height, source_width, source_height);
   }
-  p.indices.pixels.swap(p.rendered.pixels);
-  p.indices.width = source_width;
-  p.indices.height = source_height;
-  uint32_t lookup[256];
-  for (int i = 0; i < 256; ++i) lookup[i] = Rgba(a.dac[i & a.pel_mask]);
   if (first_row <= last_row && own_size) {
     const size_t end = static_cast<size_t>(last_row + 1) * width;
     for (size_t i = static_cast<size_t>(first_row) * width; i < end; ++i) p.scaled[i] = lookup[p.indices.pixels[i]];
@@ -205,8 +231,6 @@ bool UpdatePicture(int& first, int& count) {
   } else if (first_row <= last_row) {
     first = p.scaler.ScaleRows(p.indices.pixels.data(), lookup, p.scaled.data(), width, first_row, last_row, count);
   }
-  p.shown = stamp;
-  p.picture_valid = true;
   return count > 0;
 }
 
@@ -231,7 +255,7 @@ ViewChanges UpdatePaletteView() {
     common::DrawPaletteView(kClear, marked, kViewBackground, kViewMark, p.view.data(), side, side, side);
   }
   if (changes.colours) {
-    for (int i = 0; i < 256; ++i) p.view_colours[i] = Rgba(a.dac[i]);
+    common::DacLookup(a.dac, 0xFF, Rgba, p.view_colours);
   }
   p.view_side = side;
   p.view_marked = marked;
@@ -252,10 +276,11 @@ void Show() {
   ShowActivity(p.last_frame);
   if (!picture_changed && !view.frame && !view.colours) return;
   const common::PaletteViewLayout layout = common::PaletteViewLayoutFor(view.side, view.side);
-  JsShow(static_cast<double>(p.last_frame), picture_changed ? p.scaled.data() : nullptr, p.scaled_width,
-         p.scaled_height, first, count, p.indices.pixels.data(), p.indices.width, p.indices.height, &a.dac[0][0],
-         view.frame ? p.view.data() : nullptr, view.colours ? p.view_colours : nullptr, view.side, layout.left,
-         layout.top, layout.pitch, layout.gap);
+  const bool page_looks_up = p.monitor_size < 0;
+  JsShow(static_cast<double>(p.last_frame), picture_changed && !page_looks_up ? p.scaled.data() : nullptr,
+         p.scaled_width, p.scaled_height, first, count, p.indices.pixels.data(), p.indices.width, p.indices.height,
+         &a.dac[0][0], page_looks_up && p.colours_changed ? p.colours : nullptr, view.frame ? p.view.data() : nullptr,
+         view.colours ? p.view_colours : nullptr, view.side, layout.left, layout.top, layout.pitch, layout.gap);
 }
 
 void ShowEndedFrame() {

@@ -72,22 +72,11 @@ async function Open(query, { viewport = { width: 1280, height: 800 }, scale = 1,
   return page;
 }
 
-// The picture's pixels as [r, g, b] of the source picture's pixel (x, y) of
-// 320 x 200, from the canvas the page draws it into.
-function PixelAt(page, x, y) {
-  return page.evaluate(([px, py]) => {
-    const area = window.paletteDemo.pictureArea, context = document.getElementById(area.canvas).getContext('2d');
-    const sx = Math.floor(((px + 0.5) * area.width) / 320), sy = Math.floor(((py + 0.5) * area.height) / 200);
-    return [...context.getImageData(area.x + sx, area.y + sy, 1, 1).data.slice(0, 3)];
-  }, [x, y]);
-}
-
 // How many of a grid of sample pixels are red only (r > 0, g = b = 0).
 function RedSamples(page) {
   return page.evaluate(() => {
-    const area = window.paletteDemo.pictureArea, canvas = { width: area.width, height: area.height };
-    const data = document.getElementById(area.canvas).getContext('2d')
-                     .getImageData(area.x, area.y, area.width, area.height).data;
+    // As drawn, by whichever path draws it.
+    const { width, height, data } = window.paletteDemo.readPicture(), canvas = { width, height };
     let red = 0, samples = [];
     for (let y = 0; y < 200; y += 10) {
       for (let x = 0; x < 320; x += 10) {
@@ -99,6 +88,17 @@ function RedSamples(page) {
     }
     return { red, samples: samples.join(',') };
   });
+}
+
+// The middle of entry `entry`'s cell in the palette view, in CSS pixels of
+// the page.
+function EntryPoint(page, entry) {
+  return page.evaluate((e) => {
+    const { left, top, pitch } = window.paletteDemo.viewLayout, canvas = document.getElementById('palette');
+    const box = canvas.getBoundingClientRect(), ratio = canvas.width / box.width;
+    return { x: box.left + (left + (e % 16) * pitch + pitch / 2) / ratio,
+             y: box.top + (top + Math.floor(e / 16) * pitch + pitch / 2) / ratio };
+  }, entry);
 }
 
 // Runs the host build; returns the files it wrote, by name.
@@ -181,9 +181,10 @@ test('the intro text is on the canvas and in the page, as the host build shows i
 test('pointing at an entry of the palette view or at a pixel names its index and 6-bit colour', async () => {
   const page = await Open('?keys=a,b@100000');
   await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
-  const box = await page.locator('#palette').boundingBox();
+  await page.waitForFunction(() => window.paletteDemo.viewLayout);
   // Entry 0 of mode 13h's default palette is black; entry 15 white.
-  await page.mouse.move(box.x + box.width * (15.5 / 16), box.y + box.height * (0.5 / 16));
+  const at = await EntryPoint(page, 15);
+  await page.mouse.move(at.x, at.y);
   await page.waitForFunction(() => document.getElementById('entry').textContent.includes('entry 15'));
   const entry = await page.textContent('#entry');
   assert.match(entry, /^entry 15: red \d+, green \d+, blue \d+ \(of 63\)$/);
@@ -254,23 +255,26 @@ async function OpenPausedWhileCycling(options = {}) {
 test('the palette view shows each entry of the DAC in its cell, the gaps and the mark over them', async () => {
   // Entry 20 marked, as the page shows it: what the browser composites. At
   // 1280x1100 (room in the panel for the frame's activity under the view) the
-  // view is 300 dots square: cells 18 dots apart from (6, 6), the last dot of
-  // each a gap, the mark one dot wide.
+  // view is 285 dots square, the panel's width less its body's scrollbar:
+  // cells 17 dots apart, the last dot of each a gap, the mark one dot wide.
   const page = await OpenPausedWhileCycling({ viewport: { width: 1280, height: 1100 } });
   const box = await page.locator('#palette').boundingBox();
-  assert.deepEqual([box.width, box.height], [300, 300]);
-  await page.mouse.move(box.x + box.width * (4.5 / 16), box.y + box.height * (1.5 / 16));
+  assert.deepEqual([box.width, box.height], [285, 285]);
+  await page.waitForFunction(() => window.paletteDemo.viewLayout);
+  const layout = await page.evaluate(() => window.paletteDemo.viewLayout);
+  assert.equal(layout.pitch, 17);
+  const at = await EntryPoint(page, 20);
+  await page.mouse.move(at.x, at.y);
   await page.waitForFunction(() => document.getElementById('entry').textContent.startsWith('entry 20:'));
   await page.waitForTimeout(100);
   const shot = await page.screenshot({ clip: box });
-  const wrong = await page.evaluate(async (data) => {
+  const wrong = await page.evaluate(async ([data, { pitch, left, top }]) => {
     const image = await createImageBitmap(new Blob([new Uint8Array(data)], { type: 'image/png' }));
     const canvas = new OffscreenCanvas(image.width, image.height);
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
     const rgba = context.getImageData(0, 0, image.width, image.height).data;
     const at = (x, y) => [...rgba.slice(4 * (y * image.width + x), 4 * (y * image.width + x) + 3)];
-    const pitch = 18, left = 6, top = 6;
     const expand = (v) => (v << 2) | (v >> 4);
     const { dac } = window.paletteDemo;
     const faults = [];
@@ -286,7 +290,7 @@ test('the palette view shows each entry of the DAC in its cell, the gaps and the
       }
     }
     return faults;
-  }, [...shot]);
+  }, [[...shot], layout]);
   assert.deepEqual(wrong.slice(0, 5), []);
   await page.close();
 });
@@ -393,14 +397,15 @@ test('the keyboard: the monitor holds the keys, a focused control keeps its own,
   await page.waitForFunction(() => document.getElementById('text').innerText.includes('continue ...'));
   const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
   const given = () => page.evaluate(() => window.paletteDemo.given.length);
-  // From nothing focused Tab walks the page's controls to the monitor and
-  // gives the program nothing; Shift+Tab leaves the monitor.
+  // From nothing focused Tab walks the palette view and the page's controls
+  // to the monitor and gives the program nothing; Shift+Tab leaves the
+  // monitor.
   const order = [];
-  for (let i = 0; i < 5; i += 1) {
+  for (let i = 0; i < 6; i += 1) {
     await page.keyboard.press('Tab');
     order.push(await focused());
   }
-  assert.deepEqual(order, ['fullscreen', 'speed', 'pause', 'snapshot', 'monitor']);
+  assert.deepEqual(order, ['palette-box', 'fullscreen', 'speed', 'pause', 'snapshot', 'monitor']);
   await page.keyboard.press('Shift+Tab');
   assert.equal(await focused(), 'snapshot');
   assert.equal(await given(), 0, 'Tab reached the program');
@@ -411,17 +416,36 @@ test('the keyboard: the monitor holds the keys, a focused control keeps its own,
   await page.keyboard.press(' ');
   await page.waitForFunction(() => document.getElementById('pause').textContent === 'Pause');
   assert.equal(await page.evaluate(() => document.body.dataset.mode), 'text', 'a key of the button moved the intro on');
-  // The dropdown keeps its arrows; choosing hands the focus to the monitor,
-  // which shows it and gives the next key to the program.
+  // The speed list keeps its arrows, each a choice, until Esc hands the
+  // focus to the monitor, which shows it and gives the next key to the
+  // program.
+  const buttonKeys = await given();
   await page.focus('#speed');
   await page.keyboard.press('ArrowDown');
   assert.equal(await page.inputValue('#speed'), '2');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.inputValue('#speed'), '4');
+  assert.equal(await focused(), 'speed');
+  assert.equal(await given(), buttonKeys, 'an arrow of the speed list reached the program');
+  await page.keyboard.press('Escape');
   assert.equal(await focused(), 'monitor');
   assert.notEqual(await page.evaluate(() => getComputedStyle(document.getElementById('monitor')).boxShadow), 'none');
   // There Tab is the PC's.
   await page.keyboard.press('Tab');
   await page.waitForFunction(() => document.body.dataset.mode === 'graphics');
   assert.equal(await page.evaluate(() => window.paletteDemo.given.at(-1).packed), 9 | (1 << 16));
+  // The palette view's arrows walk its entries and read each out; a key it
+  // does nothing with goes to the PC.
+  await page.focus('#palette-box');
+  await page.waitForFunction(() => document.getElementById('entry').textContent.startsWith('entry 0:'));
+  for (const [key, entry] of [['ArrowRight', 1], ['ArrowDown', 17], ['End', 255], ['ArrowLeft', 254], ['Home', 0]]) {
+    await page.keyboard.press(key);
+    await page.waitForFunction((e) => document.getElementById('entry').textContent.startsWith(`entry ${e}:`), entry);
+    assert.match(await page.textContent('#entry-told'), new RegExp(`^entry ${entry}: red`), key);
+  }
+  const before = await given();
+  await page.keyboard.press('b');
+  await page.waitForFunction((n) => window.paletteDemo.given.length > n, before);
   for (const id of ['fullscreen', 'speed', 'pause', 'snapshot']) assert.equal(await page.isVisible(`#${id}`), true, id);
   await page.close();
 });
@@ -550,7 +574,10 @@ test('the text screen is a text layer over the canvas\'s cells, empty while the 
   assert.match(await page.textContent('#announce'), /Graphics on: a fan of lines/);
   // The heading, the caption and the hint tell a visitor what this is.
   assert.match(await page.textContent('h1'), /palette/);
-  assert.match(await page.textContent('figcaption'), /entries 1 to 200 travel/);
+  // The caption says to watch the entries travel only while they do.
+  assert.doesNotMatch(await page.textContent('figcaption'), /travel/);
+  await page.waitForFunction(() => document.getElementById('view-caption').textContent.includes('entries 1 to 200 travel'),
+                             null, { timeout: 15000 });
   await page.close();
 });
 
