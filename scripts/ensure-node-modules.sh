@@ -28,8 +28,10 @@ done
 mkdir -p "$folder"
 echo "palette-demo: installing$missing from npm into $folder" >&2
 # No browser download: the tests drive Debian's chromium and Firefox ESR.
+# Every package is named, not only the missing ones: npm install --no-save
+# removes from the folder whatever the command does not name.
 if ! PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$folder" --no-audit --no-fund --no-save \
-     $missing >/dev/null 2>&1; then
+     "$@" >/dev/null 2>&1; then
   echo "palette-demo: could not install$missing; going on without what needs them" >&2
 fi
 exit 0
