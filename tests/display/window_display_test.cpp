@@ -352,6 +352,25 @@ TEST_F(WindowDisplayTest, F12ShowsThePaletteViewAndTheFramesActivity) {
       << "the view stayed after the second F12";
 }
 
+// While paused no frame ends: F12 draws the view and the frame's activity
+// at once all the same.
+TEST_F(WindowDisplayTest, F12WhilePausedShowsTheFramesActivityToo) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(WaitForCycling());
+  Key("Pause");
+  RgbPicture shot, later;
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(shot) && Screenshot(later) && shot.rgb == later.rgb; }, kReactMs))
+      << "the picture goes on after Pause";
+  Key("F12");
+  std::set<uint32_t> activity;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Screenshot(shot) && !PaletteCells(shot).empty() && (activity = ActivityColoursIn(shot)).count(0xC0C0C0);
+      },
+      kReactMs))
+      << "no counts in grey under the grid while paused";
+}
+
 TEST_F(WindowDisplayTest, AWiderWindowHasBarsLeftAndRight) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(WaitForCycling());

@@ -145,7 +145,12 @@ void Idle() {
   g_window.idle = true;
   pc::ClockNow();
   g_window.idle = false;
-  if (g_window.window && WholeWindowPending()) DrawPicture(g_window.window, g_window.frame);
+  // Drawn whole while no frame ends (paused, or a key awaited between two
+  // frames): the views beside the picture with it, F12's and a resize's.
+  if (g_window.window && WholeWindowPending()) {
+    DrawPicture(g_window.window, g_window.frame);
+    if (SideViewsShown()) ShowActivityBeside(g_window.window, g_window.frame);
+  }
 }
 
 void CloseWindow() {
