@@ -9,9 +9,14 @@ namespace common {
 // In the order the docs list them, and the order they are matched in: a
 // key held with more modifiers than a row names still is that row's.
 const HostKey kHostKeys[] = {
+    {kCtrl, "c", nullptr, kInWindow | kInPage | kInTerminal, false, HostAction::kBreak,
+     "an ordinary key (code 3) where the program waits for a key; while the colours cycle, from the fan's first "
+     "line on, the break key: it ends the program at the end of the frame it came in (status 130)"},
     {kAlt, "Enter", nullptr, kInWindow | kInPage, false, HostAction::kToggleFullScreen,
      "full screen on and off (in the window without a window manager, the window covers the screen; in the page "
      "Esc leaves it too and never reaches the PC)"},
+    {0, "Escape", nullptr, kInPage, false, HostAction::kLeaveFullScreen,
+     "in full screen: leaves it, and never reaches the PC"},
     {kCtrl, "F5", nullptr, kInWindow | kInPage, false, HostAction::kSaveFrame,
      "saves the frame, text screen or graphics, as `palette-demo-NNN.png` (001, 002, ...; an existing file is never "
      "overwritten), an indexed PNG like `--snapshot` makes: the window in the current folder, the page as a download "
@@ -45,9 +50,11 @@ const size_t kHostKeyCount = sizeof kHostKeys / sizeof kHostKeys[0];
 
 namespace {
 
-// A key's name as the docs write it: "C" for "c", "Right" for "ArrowRight".
+// A key's name as the docs write it: "C" for "c", "Right" for "ArrowRight",
+// "Esc" for "Escape".
 const char* Shown(const char* key, char (&upper)[2]) {
   if (strncmp(key, "Arrow", 5) == 0) return key + 5;
+  if (strcmp(key, "Escape") == 0) return "Esc";
   upper[0] = key[0] >= 'a' && key[0] <= 'z' ? static_cast<char>(key[0] - 'a' + 'A') : '\0';
   upper[1] = '\0';
   return upper[0] && !key[1] ? upper : key;
@@ -72,6 +79,9 @@ const char* HostKeyLabel(const HostKey& key, char* buffer, size_t size) {
 const HostKey* FindHostKey(unsigned front, const char* key, unsigned modifiers, bool paused) {
   for (const HostKey& row : kHostKeys) {
     if (!(row.fronts & front) || (row.modifiers & modifiers) != row.modifiers || (row.while_paused && !paused)) continue;
+    // The row that says what the host makes of the PC's own Ctrl+C: the key
+    // itself goes to the PC.
+    if (row.action == HostAction::kBreak) continue;
     if (strcmp(row.key, key) == 0 || (row.also && strcmp(row.also, key) == 0)) return &row;
   }
   return nullptr;

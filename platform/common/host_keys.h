@@ -20,6 +20,8 @@ enum class HostAction {
   kStepBack,       // while paused: the frame before
   kStageForward,   // while paused: the first frame of the next stage
   kStageBack,      // while paused: the first frame of this stage, or of the one before
+  kBreak,          // the PC's own Ctrl+C, handed on: the host's break watch acts on it
+  kLeaveFullScreen,
 };
 
 // Where a key applies, as bits.
