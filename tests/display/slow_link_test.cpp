@@ -36,27 +36,9 @@ SlowRun RunBehindASlowLink(const std::vector<std::string>& args, size_t bytes_pe
   SlowRun run;
   test_support::TempFolder folder;
   const std::string err_path = folder.Path("err");
-  winsize size = {};
-  size.ws_col = 160;
-  size.ws_row = 50;
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    if (login_tty(slave) != 0) _exit(127);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
-    std::vector<std::string> argv = {"/usr/bin/env", "-i", "TERM=xterm-256color", "COLORTERM=truecolor",
-                                     test_support::ProgramPath()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(&a[0]);
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  close(slave);
+  int master = -1;
+  const pid_t pid = test_support::StartOnPty(args, {"COLORTERM=truecolor"}, 160, 50, err_path, master);
+  if (pid < 0) return run;
   const int64_t start_ms = NowMs();
   std::vector<char> buffer(bytes_per_read);
   for (;;) {

@@ -212,31 +212,11 @@ PtyRun RunOnFakeTerminal(FakeTerminal& terminal, const std::vector<std::string>&
   PtyRun run;
   test_support::TempFolder folder;
   const std::string err_path = folder.Path("err");
-  winsize size = {};
-  size.ws_col = 160;
-  size.ws_row = 50;
-  // The modes before are read before the child starts: once it runs, it
-  // may have put the terminal into raw mode before this process reads them.
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
-  tcgetattr(master, &run.modes_before);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    if (login_tty(slave) != 0) _exit(127);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
-    std::vector<std::string> argv = {"/usr/bin/env", "-i", "TERM=xterm-256color"};
-    if (!env.empty()) argv.push_back(env);
-    argv.push_back(test_support::ProgramPath());
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(&a[0]);
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  close(slave);
+  std::vector<std::string> environment;
+  if (!env.empty()) environment.push_back(env);
+  int master = -1;
+  const pid_t pid = test_support::StartOnPty(args, environment, 160, 50, err_path, master, &run.modes_before);
+  if (pid < 0) return run;
   const int64_t start_ms = NowMs();
   size_t next_key = 0, seen_up_to = 0;
   bool signalled = false;

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <sstream>
 
@@ -203,6 +205,42 @@ ProgramRun RunForked(const std::function<int()>& body, int timeout_ms) {
   run.timed_out = run.status < 0;
   run.peak_rss_kb = usage.ru_maxrss;
   return run;
+}
+
+pid_t StartOnPty(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                 unsigned short columns, unsigned short rows, const std::string& err_path, int& master,
+                 struct termios* modes_before) {
+  winsize size = {};
+  size.ws_col = columns;
+  size.ws_row = rows;
+  int slave = -1;
+  master = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
+  // Read before the child starts: once it runs, it may have put the
+  // terminal into raw mode before this process reads them.
+  if (modes_before) tcgetattr(master, modes_before);
+  std::vector<std::string> argv = {"/usr/bin/env", "-i", "TERM=xterm-256color"};
+  argv.insert(argv.end(), environment.begin(), environment.end());
+  argv.push_back(ProgramPath());
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(&a[0]);
+  pointers.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0) _exit(127);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  close(slave);
+  if (pid < 0) {
+    close(master);
+    master = -1;
+  }
+  return pid;
 }
 
 bool HaveTool(const std::string& tool) {

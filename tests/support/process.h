@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -42,6 +43,16 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& i
 // exit status. For a measurement that must not see this process's history
 // (peak memory).
 ProgramRun RunForked(const std::function<int()>& body, int timeout_ms = 60000);
+
+// Starts the built program with `args` on a new pseudo-terminal of
+// `columns` x `rows`, its standard error into `err_path`, its environment
+// only TERM=xterm-256color and `environment` (NAME=VALUE each). Returns its
+// pid, or -1; `master` is the terminal's other side, ours to read and close,
+// and `modes_before` the terminal's modes before the program could change
+// them.
+pid_t StartOnPty(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                 unsigned short columns, unsigned short rows, const std::string& err_path, int& master,
+                 struct termios* modes_before = nullptr);
 
 // Whether `tool` is on the PATH.
 bool HaveTool(const std::string& tool);
