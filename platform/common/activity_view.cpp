@@ -5,6 +5,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "platform/pc/adapter.h"
 #include "platform/pc/font.h"
 
@@ -179,7 +183,9 @@ void DrawRunTimeline(int64_t shown, const ActivityColours& colours, uint32_t* pi
   if (frames <= 0 || width <= 0 || bars < 4) return;
   const int upper = (bars - 1) / 2, lower = bars - 1 - upper;
   auto column_of = [&](int64_t frame) { return static_cast<int>(frame * width / frames); };
-  int previous_stage = -2, label_end = -1;
+  // Each stage's first column, for the names drawn after the bars.
+  std::vector<std::pair<int, int>> starts;  // column, stage
+  int previous_stage = -2;
   int64_t first = 0;
   for (int x = 0; x < width; ++x) {
     // The frames of this column: at least one.
@@ -196,12 +202,7 @@ void DrawRunTimeline(int64_t shown, const ActivityColours& colours, uint32_t* pi
       const int stage = ActivityStage(*a);
       if (stage != previous_stage) {
         tick = true;
-        // The stage's name where the one before has left room.
-        if (x > label_end) {
-          const char* name = StageName(stage);
-          DrawText(name, x, 0, colours.text, pixels, width, top, pitch_pixels);
-          label_end = x + kGlyphWidth * static_cast<int>(strlen(name));
-        }
+        starts.push_back({x, stage});
         previous_stage = stage;
       }
     }
@@ -217,6 +218,22 @@ void DrawRunTimeline(int64_t shown, const ActivityColours& colours, uint32_t* pi
       pixels[static_cast<long>(top + y) * pitch_pixels + x] = colour;
     }
     first = last;
+  }
+  // The stages' names, the longest stages first: where names would meet,
+  // the long stage keeps its name (the fan's beside the intro's few frames).
+  std::vector<size_t> order(starts.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto span = [&](size_t i) { return (i + 1 < starts.size() ? starts[i + 1].first : width) - starts[i].first; };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return span(a) > span(b); });
+  std::vector<std::pair<int, int>> taken;  // columns of the names drawn
+  for (size_t i : order) {
+    const char* name = StageName(starts[i].second);
+    const int left = starts[i].first, right = left + kGlyphWidth * static_cast<int>(strlen(name));
+    bool free = right <= width;
+    for (const auto& [l, r] : taken) free = free && (right <= l || left >= r + kGlyphWidth);
+    if (!free) continue;
+    DrawText(name, left, 0, colours.text, pixels, width, top, pitch_pixels);
+    taken.push_back({left, right});
   }
   // A shown frame squeezed into a column of many is marked all the same.
   if (shown >= 0 && shown < frames) {
