@@ -166,7 +166,8 @@ const Unseen = (page, selectors) => page.evaluate((list) => list.flatMap((select
   return hit === element || element.contains(hit) ? [] : [`${selector}: covered by ${hit && (hit.id || hit.tagName)}`];
 }), selectors);
 
-const kControls = ['#fullscreen', '#speed', '#pause', '#snapshot'];
+const kControls = ['#fullscreen', '#speed', '#pause', '#snapshot', '#stage-back', '#frame-back', '#frame-on', '#stage-on',
+                   '#timeline'];
 const kEnd = ['#status', '#again', '#share', '#snapshots li:last-child a'];
 
 test('at every size and stage the controls are in view, and at the end the status, Run again, Share and the latest snapshot', async () => {
@@ -193,7 +194,8 @@ test('at every size and stage the controls are in view, and at the end the statu
 // every animation frame while `Act` runs; the distinct ones.
 async function Boxes(page, Act) {
   await page.evaluate(() => {
-    const ids = ['monitor', 'palette-box', 'fullscreen', 'speed', 'pause', 'snapshot', 'end', 'share', 'snapshots', 'entry'];
+    const ids = ['monitor', 'palette-box', 'fullscreen', 'speed', 'pause', 'snapshot', 'end', 'share', 'snapshots', 'entry',
+                 'steps', 'frame-on', 'timeline'];
     window.seenBoxes = new Set();
     const Sample = () => {
       if (!window.seenBoxes) return;
