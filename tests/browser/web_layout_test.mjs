@@ -434,7 +434,8 @@ test('Share carries every option of the run, and #top is refused as the other ad
     await page.click('#share');
     const link = new URL(await page.evaluate(() => document.getElementById('share-link').href));
     const options = [...link.searchParams].map(([key, value]) => `${key}=${value}`);
-    const want = [`keys=${kEndScript}`, 'snapshot=500', 'snapshot=5:intro.txt', 'speed=max'];
+    // The keys as the run took them, each with its frame.
+    const want = [`keys=${kEndScript.replace(/^a,/, 'a@0,')}`, 'snapshot=500', 'snapshot=5:intro.txt', 'speed=max'];
     if (options.join('&') !== want.join('&')) faults.push(`${name}: shared ${options.join('&')}`);
     await page.close();
     for (const [address, refused] of [['#top', true], ['?speed=max#top', true], ['#scale=page', false]]) {
