@@ -183,9 +183,11 @@ void Launch() {
 
 #else
 
-// In the page the run is an emscripten fiber, its stack the heap's and its
-// switches Asyncify's unwinding and rewinding. The driver is the fiber of
-// main, which the browser's waits reach as they reach the run.
+// In the page the run is an emscripten fiber, its switches Asyncify's
+// unwinding and rewinding. The driver is the fiber of main, which the
+// browser's waits reach as they reach the run. The run's stack is static: on
+// one taken from the heap, runs in real time found words near its top written
+// over (a frame's sentence came out empty), for a reason not yet pinned down.
 constexpr size_t kStackBytes = 1u << 20;
 // What Asyncify keeps of a fiber's calls while it is switched away from.
 constexpr size_t kUnwoundBytes = 64u << 10;
@@ -193,7 +195,7 @@ constexpr size_t kUnwoundBytes = 64u << 10;
 struct Stacks {
   emscripten_fiber_t run, driver;
   bool driver_set = false;
-  void* stack = nullptr;
+  char* stack = nullptr;
   void* run_unwound = nullptr;
   void* driver_unwound = nullptr;
 };
@@ -215,7 +217,8 @@ void Entry(void*) { RunEnd(DemoMain(), nullptr); }
 void Launch() {
   Stacks& s = g_stacks;
   if (!s.stack) {
-    s.stack = malloc(kStackBytes);
+    alignas(16) static char run_stack[kStackBytes];
+    s.stack = run_stack;
     s.run_unwound = malloc(kUnwoundBytes);
     s.driver_unwound = malloc(kUnwoundBytes);
     if (!s.stack || !s.run_unwound || !s.driver_unwound) abort();
