@@ -261,3 +261,32 @@ test('a link shared while paused opens paused there, no Pause among its keys, an
   });
   assert.deepEqual(faults, []);
 });
+
+test('a held step key keeps up, and 1,000 seeks leave the program\'s memory as it was', async () => {
+  const faults = [];
+  await EachBrowser(async (name, browser) => {
+    const page = await OpenPaused(browser, name, 300);
+    // A key held down: its repeats come faster than frames are shown.
+    await page.focus('#monitor');
+    await page.evaluate(() => {
+      for (let i = 0; i < 60; i += 1) {
+        document.getElementById('monitor').dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', repeat: i > 0,
+                                                                                         bubbles: true }));
+      }
+    });
+    await Check(page, 'a held Right', faults, 360);
+    const before = await page.evaluate(() => window.paletteDemo.program.HEAPU8.length);
+    await page.evaluate(async () => {
+      const run = window.paletteDemo, { program } = run;
+      for (let i = 0; i < 1000; i += 1) {
+        run.seek([10, 700, 330, 790, 0][i % 5]);
+        while (program._PageStepPending()) await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+    });
+    await Check(page, 'after 1,000 seeks', faults, 0);
+    const after = await page.evaluate(() => window.paletteDemo.program.HEAPU8.length);
+    if (after !== before) faults.push(`${name}: the memory grew from ${before} to ${after} bytes in 1,000 seeks`);
+    await page.close();
+  });
+  assert.deepEqual(faults, []);
+});
