@@ -8,7 +8,12 @@
 // (reference-frames.html, which only asks for every animation frame, and
 // reference-picture.html, which puts a 320x200 picture whose every pixel
 // changes into a canvas of the page's picture's on-screen size at each), and
-// the page's ratios to the second. The GPU's lookup (#draw=webgl2) is
+// the page's ratios to the second. Going to a frame of a paused run (the
+// timeline's seek, in the same instance): the median of 20 seeks to frames
+// 10, 100, 330, 400, 700, 800 and back to 10 in that order, and to each by
+// one frame back (the run again from power-on, unseen), each from the call
+// to the frame on the page, beside the reference of the whole run to frame
+// 850 from power-on; SEEK_ONLY=1 measures only that. The GPU's lookup (#draw=webgl2) is
 // measured too, on this machine's GL, for information. Each run goes once
 // through every page, so that they all share the machine's load. A second
 // site folder, BEFORE (an earlier build of the page), is measured in the
@@ -114,6 +119,60 @@ async function Measure(query, { textWait = false, hideView = false } = {}) {
   return result;
 }
 
+// Seeks in a run paused at 850 (keys to frame 900), timed in the page: from
+// the seek asked to the frame shown, nothing asked left to do.
+const kSeekFrames = [10, 100, 330, 400, 700, 800, 10];
+async function MeasureSeeks(rounds) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(`${origin}/?keys=a@10,b@400,c@600,d@700,enter@900&speed=max&pause-at=850`);
+  await page.waitForFunction(() => window.paletteDemo && window.paletteDemo.program && window.paletteDemo.isPaused &&
+                             !window.paletteDemo.program._PageStepPending());
+  const times = await page.evaluate(async ({ frames, count }) => {
+    const run = window.paletteDemo, { program } = run;
+    // A task's turn, without the timers' 4 ms clamp.
+    const Turn = () => new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = resolve;
+      channel.port2.postMessage(0);
+    });
+    const SeekMs = async (frame) => {
+      const t0 = performance.now();
+      run.seek(frame);
+      while (program._PageStepPending() || program._PageShownFrame() !== frame) await Turn();
+      return performance.now() - t0;
+    };
+    const inOrder = frames.map(() => []), backByOne = frames.map(() => []), whole = [];
+    for (let round = 0; round < count; round += 1) {
+      for (const [i, frame] of frames.entries()) inOrder[i].push(await SeekMs(frame));
+      for (const [i, frame] of frames.entries()) {
+        await SeekMs(frame + 1);
+        backByOne[i].push(await SeekMs(frame));
+      }
+      await SeekMs(851);
+      whole.push(await SeekMs(850));
+    }
+    return { inOrder, backByOne, whole };
+  }, { frames: kSeekFrames, count: rounds });
+  await context.close();
+  return times;
+}
+function ShowSeeks(times) {
+  const ms = (values) => `${median(values).toFixed(2)} ms`;
+  console.log('going to a frame of a paused run (median of 20 each; in order, and by one frame back):');
+  kSeekFrames.forEach((frame, i) => console.log(`  frame ${frame}${i === kSeekFrames.length - 1 ? ' again' : ''}: ` +
+                                                `${ms(times.inOrder[i])} in order, ${ms(times.backByOne[i])} back by one`));
+  const worst = Math.max(...times.inOrder.map(median), ...times.backByOne.map(median));
+  console.log(`  reference, the whole run to frame 850 from power-on: ${ms(times.whole)}; the worst seek ` +
+              `${worst.toFixed(2)} ms, ${(worst / median(times.whole)).toFixed(2)}x it (aim: under 50 ms)`);
+}
+if (process.env.SEEK_ONLY) {
+  ShowSeeks(await MeasureSeeks(20));
+  await browser.close();
+  server.close();
+  process.exit(0);
+}
+
 const show = (results, name, key, unit, digits = 2) =>
   console.log(`${name}: median ${median(results.map((r) => r[key])).toFixed(digits)}${unit} ` +
               `(runs: ${results.map((r) => r[key].toFixed(digits)).join(', ')})`);
@@ -195,5 +254,6 @@ if (beforeSite) {
   show(results.beforePicture, `  reference-picture.html at ${beforeSize.width}x${beforeSize.height}: GPU process`, 'gpu', '%');
   Summary('the page before', 'beforePage', 'beforeWithoutView', 'beforePicture');
 }
+ShowSeeks(await MeasureSeeks(20));
 await browser.close();
 server.close();

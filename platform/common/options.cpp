@@ -258,7 +258,7 @@ const OptionRow kOptions[] = {
      "Either form may be given as often as wanted.\n"},
     {"--snapshot", true, nullptr, kPageFront, nullptr, "--snapshot=FRAME", "save frame FRAME as palette-demo-FRAME.png",
      nullptr, nullptr, nullptr},
-    {"--pause-at", true, ParsePauseAt, kNativeFront, "pause-at: the page cannot open a run paused at a frame yet",
+    {"--pause-at", true, ParsePauseAt, kBoth, nullptr,
      "--pause-at=FRAME",
      "open the run paused at the end of frame FRAME, as\nthe keys make it; the step keys go on from there",
      "--pause-at=FRAME", nullptr,

@@ -32,6 +32,8 @@
 #include <valgrind/valgrind.h>
 #define PALETTE_DEMO_VALGRIND 1
 #endif
+#else
+#include <emscripten/fiber.h>
 #endif
 
 namespace pc {
@@ -181,10 +183,56 @@ void Launch() {
 
 #else
 
-void SwitchToRun() { abort(); }
-void SwitchToDriver() { abort(); }
-void Park() {}
-void Launch() { abort(); }
+// In the page the run is an emscripten fiber, its switches Asyncify's
+// unwinding and rewinding. The driver is the fiber of main, which the
+// browser's waits reach as they reach the run. The run's stack is static: on
+// one taken from the heap, runs in real time found words near its top written
+// over (a frame's sentence came out empty), for a reason not yet pinned down.
+constexpr size_t kStackBytes = 1u << 20;
+// What Asyncify keeps of a fiber's calls while it is switched away from.
+constexpr size_t kUnwoundBytes = 64u << 10;
+
+struct Stacks {
+  emscripten_fiber_t run, driver;
+  bool driver_set = false;
+  char* stack = nullptr;
+  void* run_unwound = nullptr;
+  void* driver_unwound = nullptr;
+};
+
+Stacks g_stacks;
+
+void SwitchToRun() {
+  g_run.on_stack = true;
+  emscripten_fiber_swap(&g_stacks.driver, &g_stacks.run);
+  g_run.on_stack = false;
+}
+
+void SwitchToDriver() { emscripten_fiber_swap(&g_stacks.run, &g_stacks.driver); }
+
+void Park() { SwitchToDriver(); }
+
+void Entry(void*) { RunEnd(DemoMain(), nullptr); }
+
+void Launch() {
+  Stacks& s = g_stacks;
+  if (!s.stack) {
+    alignas(16) static char run_stack[kStackBytes];
+    s.stack = run_stack;
+    s.run_unwound = malloc(kUnwoundBytes);
+    s.driver_unwound = malloc(kUnwoundBytes);
+    if (!s.stack || !s.run_unwound || !s.driver_unwound) abort();
+  }
+  if (!s.driver_set) {
+    emscripten_fiber_init_from_current_context(&s.driver, s.driver_unwound, kUnwoundBytes);
+    s.driver_set = true;
+  }
+  // A run left standing is forgotten: its fiber starts afresh on the same stack.
+  emscripten_fiber_init(&s.run, Entry, nullptr, s.stack, kStackBytes, s.run_unwound, kUnwoundBytes);
+  g_run.alive = true;
+  g_run.ended = false;
+  SwitchToRun();
+}
 
 #endif
 
@@ -223,13 +271,7 @@ void Restart(int64_t frame) {
 
 void RunSetFront(const RunFront& front) { g_run.front = front; }
 
-bool RunAvailable() {
-#ifdef __EMSCRIPTEN__
-  return false;
-#else
-  return true;
-#endif
-}
+bool RunAvailable() { return true; }
 
 bool RunStart(Pace pace, double factor, int64_t pause_at) {
   RunState& r = g_run;

@@ -8,3 +8,5 @@ export const entryInfo = $('entry'), entryTold = $('entry-told'), endBox = $('en
 export const snapshotList = $('snapshots'), speedSelect = $('speed'), pauseButton = $('pause');
 export const againButton = $('again'), shareButton = $('share'), shareLink = $('share-link'), hint = $('hint');
 export const announce = $('announce');
+export const timeline = $('timeline'), timelineCanvas = $('timeline-canvas');
+export const stepButtons = ['stage-back', 'frame-back', 'frame-on', 'stage-on'].map($);

@@ -118,7 +118,7 @@ function HoldFoot() {
   shareLink.hidden = false;
   shareLink.textContent = location.href;
   HoldText(statusLine, ['The program ended with status 255, the code of the last key read.',
-                        'Paused: the next key goes on.']);
+                        'Paused at frame 99999: cycling: the arrows step, another key goes on.']);
   endBox.style.minHeight = '';
   endBox.style.minHeight = `${endBox.getBoundingClientRect().height}px`;
   [endBox.dataset.off, shareLink.hidden, shareLink.textContent] = saved;

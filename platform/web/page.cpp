@@ -23,16 +23,19 @@
 #include <emscripten.h>
 #include <string.h>
 
+#include "platform/common/activity_view.h"
 #include "platform/common/dac_lookup.h"
 #include "platform/common/palette_view.h"
 #include "platform/common/png.h"
 #include "platform/common/scaler.h"
 #include "platform/common/snapshot_bytes.h"
+#include "platform/pc/activity.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/monitor.h"
+#include "platform/pc/run.h"
 #include "platform/pc/text_screen.h"
 #include "platform/web/page_activity.h"
 
@@ -109,7 +112,9 @@ struct PageState {
   bool paused = false;
   bool watching = false;     // frames are shown
   bool frame_ended = false;  // since the picture was last put on the page
-  int64_t last_frame = -1;   // the last frame that ended; the monitor shows the next
+  // The last frame that ended, which the monitor shows as the window does
+  // and as --snapshot saves it (the cursor's blink of that frame).
+  int64_t last_frame = -1;
   pc::MonitorStamp shown = {};
   bool picture_valid = false;
   pc::MonitorPicture indices;   // the monitor's picture, DAC entries
@@ -130,6 +135,8 @@ struct PageState {
   int view_side = 0, view_marked = -1;
   uint32_t view_dac_generation = 0;
   bool view_valid = false;
+  int mode_told = -1;  // the mode the page was last told of
+  std::vector<uint32_t> timeline;
 };
 
 PageState g_page;
@@ -174,7 +181,7 @@ void ShowText() {
 bool UpdatePicture(int& first, int& count) {
   PageState& p = g_page;
   const pc::Adapter& a = pc::g_adapter;
-  const int64_t frame = p.last_frame + 1;
+  const int64_t frame = PageFrameOnMonitor();
   const pc::MonitorStamp stamp = pc::MonitorStampOf(frame);
   const int size = JsMonitorSize();
   const bool resized = size != p.monitor_size;
@@ -269,6 +276,12 @@ ViewChanges UpdatePaletteView() {
 void Show() {
   PageState& p = g_page;
   const pc::Adapter& a = pc::g_adapter;
+  // A frame gone back to, or stepped to, across a change of mode: the mode
+  // sets were held on the way.
+  if (a.mode != p.mode_told) {
+    p.mode_told = a.mode;
+    JsMode(a.mode);
+  }
   int first, count;
   const bool picture_changed = UpdatePicture(first, count);
   if (a.mode == 0x03) ShowText();
@@ -339,9 +352,24 @@ void Wait(int timeout_ms) {
   ShowEndedFrame();
   JsWait(until_ms, 1);
   pc::ClockNow();
+  // The page's Pause in a scripted run waits here for the key that ends it.
+  if (pc::ClockPaused()) TakeKeys();
 }
 
+// The page gives keys for as long as it is open.
+bool DisplayKeys() { return true; }
+
 void Pump() { TakeKeys(); }
+
+// At maximum speed the browser gets a frame after every slice of work; a run
+// paused gives it one as it waits, not on its stack, where it takes no steps.
+void YieldAtMaxSpeed() {
+  if (pc::ClockIsMax() && !pc::ClockPaused() && JsNowMs() - g_page.yielded_ms >= kMaxSpeedSliceMs) {
+    ShowEndedFrame();
+    JsWait(0, 0);
+    g_page.yielded_ms = JsNowMs();
+  }
+}
 
 void FrameEnded(int64_t frame) {
   ApplySpeed();
@@ -361,14 +389,23 @@ void FrameEnded(int64_t frame) {
   }
   g_page.frame_ended = true;
   g_page.last_frame = frame;
-  if (pc::ClockIsMax() && JsNowMs() - g_page.yielded_ms >= kMaxSpeedSliceMs) {
-    ShowEndedFrame();
-    JsWait(0, 0);
-    g_page.yielded_ms = JsNowMs();
-  }
+  YieldAtMaxSpeed();
+}
+
+// A frame the run has had already is on the monitor: the frame stepped or
+// gone to, or one of those played on from it, which take the page's keys as
+// the first time.
+void ShowAgain(int64_t frame) {
+  g_page.frame_ended = true;
+  g_page.last_frame = frame;
+  if (pc::ClockPaused()) return;
+  ApplySpeed();
+  TakeKeys(frame + 1);
+  YieldAtMaxSpeed();
 }
 
 void ModeSet(uint8_t mode, bool) {
+  g_page.mode_told = mode;
   JsMode(mode);
   Show();
 }
@@ -381,7 +418,8 @@ void PageStart() {
   pc::MachineSetEnd(EndRun);
   pc::ClockSetHostTime(NowNanos, SleepUntil);
   pc::ClockSetCatchUpLimit(kCatchUpLimitNs);
-  pc::KeyboardSetFront(pc::KeyboardFront{TakeInput, Wait, Pump, nullptr});
+  pc::KeyboardSetFront(pc::KeyboardFront{TakeInput, Wait, Pump, DisplayKeys});
+  pc::RunSetFront(pc::RunFront{ShowAgain});
   pc::BiosAddModeSetHook(ModeSet);
   g_page.yielded_ms = JsNowMs();
 }
@@ -390,13 +428,14 @@ void PageWatchFrames(std::vector<common::SnapshotRequest> snapshots) {
   g_page.snapshots = std::move(snapshots);
   g_page.watching = true;
   pc::ClockAddFrameEndHook(FrameEnded);
+  g_page.mode_told = pc::g_adapter.mode;
   JsMode(pc::g_adapter.mode);
   Show();
 }
 
 void PageRefuse(const char* error) { JsRefused(error); }
 
-int64_t PageFrameOnMonitor() { return g_page.last_frame + 1; }
+int64_t PageFrameOnMonitor() { return g_page.last_frame < 0 ? 0 : g_page.last_frame; }
 
 void PageShowUsage(const char* text) { JsUsage(text); }
 
@@ -435,3 +474,80 @@ extern "C" EMSCRIPTEN_KEEPALIVE void PageSaveFrame() {
   const std::vector<uint8_t> png = common::EncodeMonitorPng(web::PageFrameOnMonitor());
   JsSnapshot(-1, "", png.data(), static_cast<int>(png.size()), "image/png");
 }
+
+namespace {
+
+// Whether the run stands paused, where the step keys and the timeline go.
+bool Standing() { return pc::ClockPaused() && !pc::RunEnded() && !pc::RunOnItsStack(); }
+
+// The frame a step goes on from: the one asked for and not yet gone to, so
+// that steps pressed in a row each count.
+int64_t StepFrom() {
+  const int64_t requested = pc::RunRequestedFrame();
+  return requested >= 0 ? requested : pc::RunFrame();
+}
+
+}  // namespace
+
+// A step of the paused run: `how` 1 the next frame, -1 the one before, 2 the
+// first frame of the next stage, -2 that of this stage or the one before.
+// 0 when the run is not paused.
+extern "C" EMSCRIPTEN_KEEPALIVE int PageStep(int how) {
+  if (!Standing()) return 0;
+  const int64_t from = StepFrom();
+  if (how == 2) {
+    pc::RunRequestNextStage();
+  } else if (how == -2) {
+    const int64_t to = common::StageChange(from, -1);
+    pc::RunRequestGoTo(to >= 0 ? to : 0);
+  } else {
+    const int64_t to = from + how;
+    pc::RunRequestGoTo(to >= 0 ? to : 0);
+  }
+  return 1;
+}
+
+// The paused run to `frame`; 0 when it is not paused.
+extern "C" EMSCRIPTEN_KEEPALIVE int PageSeek(double frame) {
+  if (!Standing() || frame < 0) return 0;
+  pc::RunRequestGoTo(static_cast<int64_t>(frame));
+  return 1;
+}
+
+// The frame on the monitor, and the furthest the run has reached.
+extern "C" EMSCRIPTEN_KEEPALIVE double PageShownFrame() { return static_cast<double>(pc::RunFrame()); }
+extern "C" EMSCRIPTEN_KEEPALIVE double PageFurthestFrame() { return static_cast<double>(pc::RunFurthestFrame()); }
+// Whether a step or a seek is asked for and not yet carried out.
+extern "C" EMSCRIPTEN_KEEPALIVE int PageStepPending() { return pc::RunRequestedFrame() >= 0; }
+
+// The run's keys, for Share: how many, and each packed as PageMapKey packs
+// them, with its frame.
+extern "C" EMSCRIPTEN_KEEPALIVE int PageRunKeyCount() { return static_cast<int>(pc::KeyboardRunKeys().size()); }
+extern "C" EMSCRIPTEN_KEEPALIVE int PageRunKey(int i) {
+  const pc::DosKey& k = pc::KeyboardRunKeys()[static_cast<size_t>(i)].key;
+  return k.codes[0] | k.codes[1] << 8 | k.count << 16;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double PageRunKeyFrame(int i) {
+  return static_cast<double>(pc::KeyboardRunKeys()[static_cast<size_t>(i)].frame);
+}
+
+// The stage of `frame` in a word ("fan", "cycling" ...), NUL-terminated.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* PageStageName(double frame) {
+  return common::StageName(pc::ActivityStageOf(static_cast<int64_t>(frame)));
+}
+// The first frame of the stage after `frame` (direction 1) or of this one or
+// the one before (-1) among the frames kept; -1 for none.
+extern "C" EMSCRIPTEN_KEEPALIVE double PageStageChange(double frame, int direction) {
+  return static_cast<double>(common::StageChange(static_cast<int64_t>(frame), direction));
+}
+
+// The timeline of the whole run, `width` x `height` dots of RGBA, the frame on
+// the monitor marked.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* PageDrawTimeline(int width, int height) {
+  std::vector<uint32_t>& pixels = web::g_page.timeline;
+  pixels.assign(static_cast<size_t>(width) * height, 0);
+  common::DrawRunTimeline(pc::RunFrame(), web::ActivityColoursOfPage(), pixels.data(), width, height, width);
+  return pixels.data();
+}
+// The frames the timeline shows: those the run has kept.
+extern "C" EMSCRIPTEN_KEEPALIVE double PageFrameCount() { return static_cast<double>(pc::ActivityFrameCount()); }

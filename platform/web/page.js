@@ -3,12 +3,13 @@
 // the palette view (draw.js), runs the program (run.js), shares the run
 // (share.js), and here keeps the controls, the keys and the pointer.
 import { $, againButton, endBox, monitor, palette, paletteBox, panelBody, pauseButton, shareButton, shareLink,
-         snapshotList, speedSelect, stage, statusLine, textBox, view } from './elements.js';
+         snapshotList, speedSelect, stage, statusLine, stepButtons, textBox, timeline, view } from './elements.js';
 import { ChooseDrawing, DrawMonitor, FitMonitor, drawing } from './draw.js';
 import { Layout, ReserveSnapshots } from './layout.js';
 import { ReadQuery } from './query.js';
 import { Run, ShowMessage } from './run.js';
 import { ShareQuery } from './share.js';
+import { DrawTimeline, StepKeyOf, TimelineKey, WatchTimeline } from './steps.js';
 
 let compiled = null;  // the WebAssembly module, compiled once for every run
 let run = null, program = null;
@@ -39,6 +40,7 @@ function Redraw() {
 function Resize() {
   Layout();
   Redraw();
+  if (run && run.program) DrawTimeline(run, true);
 }
 
 function Start(speed = query.speed) {
@@ -74,7 +76,12 @@ function Start(speed = query.speed) {
           .catch((error) => thisRun.refused(`the program could not be loaded (${error})`));
       return {};
     },
-  }).then((instance) => { if (run === thisRun) program = instance; });
+  }).then((instance) => {
+    if (run !== thisRun) return;
+    program = instance;
+    run.program = instance;
+    DrawTimeline(run);
+  });
 }
 
 // Keys: the same DOS codes as the window, for the program unless the
@@ -104,6 +111,7 @@ document.addEventListener('keydown', (event) => {
   }
   if (KeptBy(target, event)) return;
   if (target === paletteBox && MoveAlongView(event)) return;
+  if (target === timeline && program && run && TimelineKey(run, event)) return;
   if (event.key === 'Tab' && (!atMonitor || event.shiftKey)) return;
   if (event.altKey && event.key === 'Enter') {
     event.preventDefault();
@@ -126,6 +134,13 @@ document.addEventListener('keydown', (event) => {
     return;
   }
   if (!program || !run || run.over) return;
+  // While paused the arrows and the points step, and are no keys of the run.
+  const step = StepKeyOf(event);
+  if (step && run.isPaused) {
+    event.preventDefault();
+    run.step(step);
+    return;
+  }
   // Ctrl+C copies what is selected (the text screen's text), and is the
   // program's code 3 otherwise.
   if (event.ctrlKey && event.key.toLowerCase() === 'c' && String(window.getSelection())) return;
@@ -210,9 +225,15 @@ againButton.addEventListener('click', (event) => {
   Start(speedSelect.value);
   if (event.detail > 0) monitor.focus({ preventScroll: true });
 });
+stepButtons.forEach((button, i) => {
+  const how = [-2, -1, 1, 2][i];
+  button.addEventListener('click', () => { if (run && run.isPaused) run.step(how); });
+});
 shareButton.addEventListener('click', () => {
-  if (!run) return;
-  const address = `${location.origin}${location.pathname}${ShareQuery(run.args, run.given, speedSelect.value)}`;
+  if (!run || !program) return;
+  const pausedAt = run.isPaused && !run.over ? program._PageShownFrame() : -1;
+  const address = `${location.origin}${location.pathname}${ShareQuery(run.args, run.runKeys(), speedSelect.value,
+                                                                      pausedAt)}`;
   shareLink.href = address;
   shareLink.textContent = address;
   shareLink.hidden = false;
@@ -263,6 +284,7 @@ panelBody.addEventListener('scroll', () => {
   Redraw();
 });
 
+WatchTimeline(() => run);
 ChooseDrawing(Resize, true);
 Layout();
 Start();

@@ -79,4 +79,6 @@ void ShowActivity(int64_t frame) {
 
 void ForgetActivity() { g_activity.frame = -1; }
 
+const common::ActivityColours& ActivityColoursOfPage() { return kColours; }
+
 }  // namespace web

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "platform/common/activity_view.h"
+
 namespace web {
 
 // Puts the activity of `frame`, the last that ended, on the page: its
@@ -12,5 +14,8 @@ void ShowActivity(int64_t frame);
 
 // The page's strip was made again (a resize): the next ShowActivity draws.
 void ForgetActivity();
+
+// The colours of the strip, which the run's timeline shares.
+const common::ActivityColours& ActivityColoursOfPage();
 
 }  // namespace web

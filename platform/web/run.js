@@ -7,6 +7,9 @@ import { $, againButton, announce, caption, endBox, entryInfo, entryTold, hint, 
 import { ChooseDrawing, DrawIndices, DrawPicture, DrawView, FitMonitor, ReadPicture, drawing } from './draw.js';
 import { kCaptions, kHints, ShowLatestSnapshot } from './layout.js';
 import { DownloadFrame } from './share.js';
+import { DrawTimeline, ShowStepsOn } from './steps.js';
+
+const kPauseKey = 0;  // PageMapKey's Pause
 
 export const kPointHint = 'Point at an entry, or at a pixel of the picture, to see its colour.';
 
@@ -27,7 +30,10 @@ export class Run {
     this.args = args;
     this.page = page;  // what the run asks of the page: Redraw, ShowMessage
     this.keys = [];
-    this.given = [];  // the keys the program took, each with its frame
+    this.given = [];  // the keys the page handed the program, each with its frame
+    this.program = null;  // the instance, once it runs
+    this.pendingStep = 0;  // a step or a seek asked for before the pause came
+    this.pendingSeek = -1;
     this.wake = null;
     this.wakeOnKey = false;
     this.speed = -1;
@@ -149,17 +155,27 @@ export class Run {
     const words = CaptionOf(activity ? activity.stage : 0);
     if (caption.textContent !== words) caption.textContent = words;
     this.describe();
+    DrawTimeline(this);
   }
   paused(on) {
+    ShowStepsOn(on && !this.over);
+    if (on && (this.pendingStep || this.pendingSeek >= 0)) {
+      const step = this.pendingStep, seek = this.pendingSeek;
+      this.pendingStep = 0;
+      this.pendingSeek = -1;
+      // Once the program waits in its pause.
+      setTimeout(() => { if (seek >= 0) this.seek(seek); else this.step(step); });
+    }
     this.isPaused = on;
     pauseButton.textContent = on ? 'Resume' : 'Pause';
     pauseButton.setAttribute('aria-pressed', on ? 'true' : 'false');
     if (this.over) return;
-    statusLine.textContent = on ? 'Paused: the next key goes on.' : '';
+    statusLine.textContent = on ? 'Paused: the arrows step, another key goes on.' : '';
     againButton.dataset.off = '';
     shareLink.hidden = true;
     if (on) delete endBox.dataset.off;
     else endBox.dataset.off = '';
+    if (on) DrawTimeline(this, true);
   }
   mode(mode) {
     const graphics = mode === 0x13;
@@ -216,6 +232,7 @@ export class Run {
     this.over = true;
     this.status = status;
     this.paused(false);
+    DrawTimeline(this, true);
     statusLine.textContent = `The program ended with status ${status}` +
         (message ? `: ${message}.` : status <= 255 ? ', the code of the last key read.' : '.');
     delete againButton.dataset.off;
@@ -235,6 +252,49 @@ export class Run {
   }
 
   // The page's side.
+  //
+  // A step of the paused run (1 the next frame, -1 the one before, 2 and -2
+  // by stage); `pausing`, a run going on is paused first and then stepped.
+  step(how, pausing = false) {
+    if (this.over || !this.program) return;
+    if (!this.isPaused) {
+      if (!pausing) return;
+      this.pendingStep = how;
+      this.press(kPauseKey);
+      return;
+    }
+    this.ask(() => this.program._PageStep(how));
+  }
+  // A step or a seek asked of the program, which takes it where it stands
+  // paused; the run may be on its way there still.
+  ask(Asked, tries = 50) {
+    if (this.over) return;
+    if (Asked()) {
+      if (this.wake) this.wake();
+    } else if (tries > 0) {
+      setTimeout(() => this.ask(Asked, tries - 1), 10);
+    }
+  }
+  // The run to `frame`, paused there.
+  seek(frame) {
+    if (this.over || !this.program) return;
+    if (!this.isPaused) {
+      this.pendingSeek = frame;
+      this.press(kPauseKey);
+      return;
+    }
+    this.ask(() => this.program._PageSeek(frame));
+  }
+  // The run's keys as the program keeps them, each with its frame.
+  runKeys() {
+    const { program } = this;
+    if (!program) return [];
+    const keys = [];
+    for (let i = 0, n = program._PageRunKeyCount(); i < n; i += 1) {
+      keys.push({ packed: program._PageRunKey(i), frame: program._PageRunKeyFrame(i) });
+    }
+    return keys;
+  }
   press(packed) {
     if (this.over) return;
     this.keys.push(packed);

@@ -22,11 +22,15 @@ export function ScriptKey(packed) {
 // speed the replay is the run frame for frame; in real time the fan's
 // drawing and the fades take the host's time, which the frames of another
 // run need not match.
-export function ShareQuery(args, given, speed) {
-  const scripted = args.find((arg) => arg.startsWith('--keys='));
-  const keys = scripted || `--keys=${given.map(({ packed, frame }) => `${ScriptKey(packed)}@${frame}`).join(',')}`;
-  const others = args.filter((arg) => !arg.startsWith('--keys=') && !arg.startsWith('--speed='));
-  return `?${QueryOf([keys, ...others, ...(speed === '1' ? [] : [`--speed=${speed}`])])}`;
+//
+// `given` are the run's keys as the program keeps them (Pause and the key
+// that ended it are the page's, not the run's); `pausedAt`, the frame a
+// paused run stands at, opens the link paused there (-1 for none).
+export function ShareQuery(args, given, speed, pausedAt = -1) {
+  const keys = `--keys=${given.map(({ packed, frame }) => `${ScriptKey(packed)}@${frame}`).join(',')}`;
+  const others = args.filter((arg) => !/^--(keys|speed|pause-at)=/.test(arg));
+  return `?${QueryOf([keys, ...others, ...(speed === '1' ? [] : [`--speed=${speed}`]),
+                      ...(pausedAt >= 0 ? [`--pause-at=${pausedAt}`] : [])])}`;
 }
 
 let savedCount = 0;  // the Snapshot button's files, numbered across runs

@@ -166,7 +166,8 @@ const Unseen = (page, selectors) => page.evaluate((list) => list.flatMap((select
   return hit === element || element.contains(hit) ? [] : [`${selector}: covered by ${hit && (hit.id || hit.tagName)}`];
 }), selectors);
 
-const kControls = ['#fullscreen', '#speed', '#pause', '#snapshot'];
+const kControls = ['#fullscreen', '#speed', '#pause', '#snapshot', '#stage-back', '#frame-back', '#frame-on', '#stage-on',
+                   '#timeline'];
 const kEnd = ['#status', '#again', '#share', '#snapshots li:last-child a'];
 
 test('at every size and stage the controls are in view, and at the end the status, Run again, Share and the latest snapshot', async () => {
@@ -193,7 +194,8 @@ test('at every size and stage the controls are in view, and at the end the statu
 // every animation frame while `Act` runs; the distinct ones.
 async function Boxes(page, Act) {
   await page.evaluate(() => {
-    const ids = ['monitor', 'palette-box', 'fullscreen', 'speed', 'pause', 'snapshot', 'end', 'share', 'snapshots', 'entry'];
+    const ids = ['monitor', 'palette-box', 'fullscreen', 'speed', 'pause', 'snapshot', 'end', 'share', 'snapshots', 'entry',
+                 'steps', 'frame-on', 'timeline'];
     window.seenBoxes = new Set();
     const Sample = () => {
       if (!window.seenBoxes) return;
@@ -432,7 +434,8 @@ test('Share carries every option of the run, and #top is refused as the other ad
     await page.click('#share');
     const link = new URL(await page.evaluate(() => document.getElementById('share-link').href));
     const options = [...link.searchParams].map(([key, value]) => `${key}=${value}`);
-    const want = [`keys=${kEndScript}`, 'snapshot=500', 'snapshot=5:intro.txt', 'speed=max'];
+    // The keys as the run took them, each with its frame.
+    const want = [`keys=${kEndScript.replace(/^a,/, 'a@0,')}`, 'snapshot=500', 'snapshot=5:intro.txt', 'speed=max'];
     if (options.join('&') !== want.join('&')) faults.push(`${name}: shared ${options.join('&')}`);
     await page.close();
     for (const [address, refused] of [['#top', true], ['?speed=max#top', true], ['#scale=page', false]]) {

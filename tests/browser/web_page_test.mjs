@@ -401,13 +401,15 @@ test('the keyboard: the monitor holds the keys, a focused control keeps its own,
   // to the monitor and gives the program nothing; Shift+Tab leaves the
   // monitor.
   const order = [];
-  for (let i = 0; i < 6; i += 1) {
+  const want = ['palette-box', 'fullscreen', 'speed', 'pause', 'stage-back', 'frame-back', 'frame-on', 'stage-on',
+                'snapshot', 'timeline', 'monitor'];
+  for (let i = 0; i < want.length; i += 1) {
     await page.keyboard.press('Tab');
     order.push(await focused());
   }
-  assert.deepEqual(order, ['palette-box', 'fullscreen', 'speed', 'pause', 'snapshot', 'monitor']);
+  assert.deepEqual(order, want);
   await page.keyboard.press('Shift+Tab');
-  assert.equal(await focused(), 'snapshot');
+  assert.equal(await focused(), 'timeline');
   assert.equal(await given(), 0, 'Tab reached the program');
   // Enter and Space on the focused Pause button are the button's.
   await page.focus('#pause');
@@ -500,7 +502,7 @@ function Parts(page) {
 test('at every size the picture is the largest 4:3 box the panel leaves and no two parts overlap', async () => {
   // Width x height @ device scale: the picture's size in CSS pixels.
   const sizes = [
-    ['360x640@3', 336, 252], ['390x844@3', 366, 274.5], ['600x900@2', 576, 432], ['700x900', 676, 507],
+    ['360x640@3', 299.33, 224.33], ['390x844@3', 366, 274.5], ['600x900@2', 576, 432], ['700x900', 676, 507],
     ['768x1024', 744, 558], ['820x1180@2', 796, 597], ['844x390@3', 488, 366], ['1280x400', 501.33, 376],
     ['1280x800', 944, 708], ['1366x657', 844, 633], ['1920x1080', 1408, 1056], ['2560x1080', 1408, 1056],
     ['2560x1440', 1888, 1416], ['1440x2560@2', 1416, 1062],
@@ -629,7 +631,8 @@ test('a shared run replays exactly: the same keys at the same frames, the same s
   await page.waitForFunction(() => window.paletteDemo.status !== null);
   await page.click('#share');
   const link = await page.getAttribute('#share-link', 'href');
-  assert.match(link, /\?keys=a@\d+,pause@\d+,space@\d+,b@\d+,c@\d+,d@\d+,enter@\d+&speed=max$/);
+  // Pause and the key that ended it are the page's, not the run's.
+  assert.match(link, /\?keys=a@\d+,b@\d+,c@\d+,d@\d+,enter@\d+&speed=max$/);
   await page.close();
   const replay = await Open(`${new URL(link).search}&snapshot=${frame}`);
   await replay.waitForFunction(() => window.paletteDemo.status !== null);

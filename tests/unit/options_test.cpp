@@ -20,7 +20,7 @@ TEST(OptionsTest, EachFrontRefusesWhatTheTableSaysIsNotItsAndTakesTheRest) {
       {"--display=auto", false},
       {"--record=a.gif", false},
       {"--terminal-colours=256", false},
-      {"--pause-at=300", false},
+      {"--pause-at=300", true},
       {"--speed=max", true},
       {"--keys=a@3", true},
       {"--snapshot=3:a.png", true},
