@@ -9,8 +9,8 @@
 // again (the frame gone back to, and those played on from it) goes to the
 // front's show hook instead, and prints nothing.
 //
-// Natively the stack is a ucontext's. The page's build has none (RunAvailable
-// is false there): it would need emscripten's fibers for one.
+// Natively the stack is a ucontext's; in the page it is an emscripten fiber's
+// (a static stack, with Asyncify's buffers for the browser's waits).
 #pragma once
 
 #include <stdint.h>
