@@ -14,19 +14,13 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
-import chromiumSettings from './chromium.cjs';
+import { InstalledBrowsers, LaunchBrowsers, NeedSite, ServeSite, Skip } from './harness.mjs';
 
 const [site, program] = process.argv.slice(2);
-const firefoxPath = process.env.PALETTE_DEMO_FIREFOX || '/usr/bin/firefox-esr';
-function Skip(why) {
-  console.log(`SKIP: ${why}`);
-  process.exit(77);
-}
-if (!site || !fs.existsSync(path.join(site, 'index.html'))) Skip(`no web page at ${site} (make web needs emscripten)`);
+NeedSite(site);
 const require = createRequire(import.meta.url);
 let puppeteer;
 try {
@@ -34,18 +28,7 @@ try {
 } catch (error) {
   Skip('puppeteer-core is not installed (make test-deps installs it)');
 }
-const kLaunch = {
-  chromium: { path: chromiumSettings.chromiumPath,
-              options: { executablePath: chromiumSettings.chromiumPath, args: chromiumSettings.chromiumArgs } },
-  firefox: { path: firefoxPath,
-             options: { browser: 'firefox', executablePath: firefoxPath, protocol: 'webDriverBiDi' } },
-};
-const names = Object.keys(kLaunch).filter((name) => {
-  if (fs.existsSync(kLaunch[name].path)) return true;
-  console.log(`# ${name}: ${kLaunch[name].path} is missing; its cases skip`);
-  return false;
-});
-if (!names.length) Skip('neither chromium nor Firefox ESR is installed');
+const names = InstalledBrowsers();
 
 // The run: its keys, and the frames looked at. 9 is the intro's text screen,
 // 10 the first of the graphics, 330 the fan, 401 the noise, 450 inside its
@@ -57,9 +40,8 @@ const kFrames = [9, 10, 11, 330, 401, 450, 650, 701, 790];
 // snapshot the host build takes as the run ends, its cursor gone.
 const kLastFrame = 798;
 
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 let server, origin, snapshots;
-const browsers = {};
+let browsers = {};
 const pageErrors = [];
 const openPages = new Set();
 afterEach(async () => {
@@ -75,25 +57,8 @@ before(async () => {
   // Ended by its Enter: status 13.
   const host = spawnSync(program, args, { stdio: 'ignore' });
   assert.equal(host.status, 13, 'the host build\'s run');
-  server = http.createServer((request, response) => {
-    let name = new URL(request.url, 'http://127.0.0.1').pathname;
-    if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(site, path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
-    fs.readFile(file, (error, data) => {
-      response.writeHead(error ? 404 : 200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-      response.end(error ? undefined : data);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  await Promise.all(names.map(async (name) => {
-    try {
-      browsers[name] = await puppeteer.launch({ headless: true, ...kLaunch[name].options });
-    } catch (error) {
-      console.log(`# ${name} could not be started (${error.message.split('\n')[0]}); its cases skip`);
-    }
-  }));
-  if (!Object.keys(browsers).length) Skip('no browser could be started');
+  ({ server, origin } = await ServeSite(site));
+  browsers = await LaunchBrowsers(puppeteer, names);
 });
 
 after(async () => {

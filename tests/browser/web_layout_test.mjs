@@ -12,19 +12,13 @@ import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 
-import chromiumSettings from './chromium.cjs';
+import { InstalledBrowsers, LaunchBrowsers, NeedSite, ServeSite, Skip } from './harness.mjs';
 
 const [site] = process.argv.slice(2);
 const shots = process.env.PALETTE_DEMO_SHOTS;
-const firefoxPath = process.env.PALETTE_DEMO_FIREFOX || '/usr/bin/firefox-esr';
-function Skip(why) {
-  console.log(`SKIP: ${why}`);
-  process.exit(77);
-}
-if (!site || !fs.existsSync(path.join(site, 'index.html'))) Skip(`no web page at ${site} (make web needs emscripten)`);
+NeedSite(site);
 const require = createRequire(import.meta.url);
 let puppeteer, axeSource;
 try {
@@ -33,22 +27,10 @@ try {
 } catch (error) {
   Skip('puppeteer-core or axe-core is not installed (make test-deps installs them)');
 }
-const kLaunch = {
-  chromium: { path: chromiumSettings.chromiumPath,
-              options: { executablePath: chromiumSettings.chromiumPath, args: chromiumSettings.chromiumArgs } },
-  firefox: { path: firefoxPath,
-             options: { browser: 'firefox', executablePath: firefoxPath, protocol: 'webDriverBiDi' } },
-};
-const names = Object.keys(kLaunch).filter((name) => {
-  if (fs.existsSync(kLaunch[name].path)) return true;
-  console.log(`# ${name}: ${kLaunch[name].path} is missing; its cases skip`);
-  return false;
-});
-if (!names.length) Skip('neither chromium nor Firefox ESR is installed');
+const names = InstalledBrowsers();
 
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 let server, origin;
-const browsers = {};
+let browsers = {};
 const pageErrors = [];
 // The pages open now: a case that fails leaves none open for the next.
 const openPages = new Set();
@@ -58,25 +40,8 @@ afterEach(async () => {
 });
 
 before(async () => {
-  server = http.createServer((request, response) => {
-    let name = new URL(request.url, 'http://127.0.0.1').pathname;
-    if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(site, path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
-    fs.readFile(file, (error, data) => {
-      response.writeHead(error ? 404 : 200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-      response.end(error ? undefined : data);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  await Promise.all(names.map(async (name) => {
-    try {
-      browsers[name] = await puppeteer.launch({ headless: true, ...kLaunch[name].options });
-    } catch (error) {
-      console.log(`# ${name} could not be started (${error.message.split('\n')[0]}); its cases skip`);
-    }
-  }));
-  if (!Object.keys(browsers).length) Skip('no browser could be started');
+  ({ server, origin } = await ServeSite(site));
+  browsers = await LaunchBrowsers(puppeteer, names);
 });
 
 after(async () => {

@@ -8,18 +8,14 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
 const [site, hostProgram] = process.argv.slice(2);
 import chromiumSettings from './chromium.cjs';
+import { NeedSite, ServeSite, Skip } from './harness.mjs';
 const { chromiumPath, chromiumArgs } = chromiumSettings;
-function Skip(why) {
-  console.log(`SKIP: ${why}`);
-  process.exit(77);
-}
-if (!site || !fs.existsSync(path.join(site, 'index.html'))) Skip(`no web page at ${site} (make web needs emscripten)`);
+NeedSite(site);
 if (!fs.existsSync(chromiumPath)) Skip(`${chromiumPath} is missing (Debian's chromium package)`);
 // An ES module finds packages on NODE_PATH only through require.
 let chromium;
@@ -30,27 +26,11 @@ try {
 }
 
 const kScript = 'a,b@400,c@600,d@700,enter@800';
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 let server, origin, browser;
 const consoleErrors = [];
 
 before(async () => {
-  server = http.createServer((request, response) => {
-    let name = new URL(request.url, 'http://127.0.0.1').pathname;
-    if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(site, path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
-    fs.readFile(file, (error, data) => {
-      if (error) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-      response.end(data);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  ({ server, origin } = await ServeSite(site));
   browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
 });
 
