@@ -1,7 +1,7 @@
 # What the native program and the web page share beside the emulated PC:
 # the command line and its key scripts, the host's keys, the PNG encoder and its deflate, the
-# picture scaler, the palette view, the snapshot's bytes and the message
-# helpers.
+# picture scaler, the palette view, the paused run's steps, the snapshot's
+# bytes and the message helpers.
 set(PALETTE_DEMO_COMMON_SOURCES
   platform/common/activity_view.cpp
   platform/common/deflate.cpp
@@ -11,6 +11,7 @@ set(PALETTE_DEMO_COMMON_SOURCES
   platform/common/options.cpp
   platform/common/palette_view.cpp
   platform/common/png.cpp
+  platform/common/run_steps.cpp
   platform/common/scaler.cpp
   platform/common/snapshot_bytes.cpp
 )

@@ -26,6 +26,7 @@
 #include "platform/common/activity_view.h"
 #include "platform/common/dac_lookup.h"
 #include "platform/common/palette_view.h"
+#include "platform/common/run_steps.h"
 #include "platform/common/png.h"
 #include "platform/common/scaler.h"
 #include "platform/common/snapshot_bytes.h"
@@ -480,13 +481,6 @@ namespace {
 // Whether the run stands paused, where the step keys and the timeline go.
 bool Standing() { return pc::ClockPaused() && !pc::RunEnded() && !pc::RunOnItsStack(); }
 
-// The frame a step goes on from: the one asked for and not yet gone to, so
-// that steps pressed in a row each count.
-int64_t StepFrom() {
-  const int64_t requested = pc::RunRequestedFrame();
-  return requested >= 0 ? requested : pc::RunFrame();
-}
-
 }  // namespace
 
 // A step of the paused run: `how` 1 the next frame, -1 the one before, 2 the
@@ -494,16 +488,10 @@ int64_t StepFrom() {
 // 0 when the run is not paused.
 extern "C" EMSCRIPTEN_KEEPALIVE int PageStep(int how) {
   if (!Standing()) return 0;
-  const int64_t from = StepFrom();
-  if (how == 2) {
-    pc::RunRequestNextStage();
-  } else if (how == -2) {
-    const int64_t to = common::StageChange(from, -1);
-    pc::RunRequestGoTo(to >= 0 ? to : 0);
-  } else {
-    const int64_t to = from + how;
-    pc::RunRequestGoTo(to >= 0 ? to : 0);
-  }
+  common::RequestRunStep(how == 2    ? common::RunStep::kStageForward
+                         : how == -2 ? common::RunStep::kStageBack
+                         : how > 0   ? common::RunStep::kFrameForward
+                                     : common::RunStep::kFrameBack);
   return 1;
 }
 

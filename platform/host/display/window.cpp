@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/common/activity_view.h"
+#include "platform/common/run_steps.h"
 #include "platform/host/display/display.h"
 #include "platform/host/display/fit.h"
 #include "platform/host/display/window_connection.h"
@@ -51,23 +52,14 @@ WindowState g_window;
 
 void ShowAgain(int64_t frame);
 
-// A step while paused: from the frame on the screen, or from the one a step
-// before this has asked for.
+// A step while paused (platform/common/run_steps.h).
 void Step(common::HostAction action) {
-  const int64_t asked = pc::RunRequestedFrame();
-  const int64_t from = asked >= 0 ? asked : pc::RunFrame();
-  int64_t to = -1;
   switch (action) {
-    case common::HostAction::kStepForward: to = from + 1; break;
-    case common::HostAction::kStepBack: to = from - 1; break;
-    case common::HostAction::kStageForward: to = common::StageChange(from, 1); break;
-    case common::HostAction::kStageBack: to = common::StageChange(from, -1); break;
+    case common::HostAction::kStepForward: common::RequestRunStep(common::RunStep::kFrameForward); break;
+    case common::HostAction::kStepBack: common::RequestRunStep(common::RunStep::kFrameBack); break;
+    case common::HostAction::kStageForward: common::RequestRunStep(common::RunStep::kStageForward); break;
+    case common::HostAction::kStageBack: common::RequestRunStep(common::RunStep::kStageBack); break;
     default: break;
-  }
-  if (to >= 0 && to != from) {
-    pc::RunRequestGoTo(to);
-  } else if (action == common::HostAction::kStageForward && asked < 0) {
-    pc::RunRequestNextStage();  // past the frames the run has had
   }
 }
 
